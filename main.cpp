@@ -1,0 +1,120 @@
+// ballon_jaune: reads ballon.BMP, sets the green and red bytes of every pixel
+// to 255 and writes the result to ballon_jaune.BMP.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <new>
+
+// Program state, shared by the stages below.
+std::FILE* orgBMPfile = nullptr;
+std::FILE* blueBMPfile = nullptr;
+char infilename[11] = "ballon.BMP";
+char outfilename[17] = "ballon_jaune.BMP";
+unsigned char fileheader[14] = {};
+unsigned char* filecontent = nullptr;
+std::int32_t taillefichier = 0;
+std::int32_t offset = 0;
+
+// The little-endian unsigned value of fileheader[debut .. debut + longueur).
+// Callers read at most 4 bytes, so every partial sum fits 32 bits.
+std::uint32_t lire_entete(std::int32_t debut, std::int32_t longueur)
+{
+    std::uint32_t resultat = 0;
+    for (std::int32_t i = debut; i < debut + longueur; i++)
+        resultat = static_cast<std::uint32_t>(resultat + fileheader[i] * std::pow(256.0, i - debut));
+    return resultat;
+}
+
+void mettre_donnees_dans_tableau()
+{
+    orgBMPfile = std::fopen(infilename, "rb");
+    if (orgBMPfile == nullptr) {
+        std::cout << "erreur"; // no end of line: the closing prompt follows on this line
+        return;
+    }
+    std::cout << "fichier ouvert :" << infilename << std::endl;
+
+    // BMP file header, little-endian:
+    //   0  2  signature "BM"    (not examined)
+    //   2  4  file size         (sets the buffer, recolouring and output length)
+    //   6  4  two reserved words (not examined)
+    //  10  4  pixel data offset (where the first three-byte group starts)
+    // A file under 14 bytes leaves the rest of the header at zero.
+    std::fread(fileheader, 1, sizeof fileheader, orgBMPfile);
+    std::fseek(orgBMPfile, 0, SEEK_SET);
+    const std::uint32_t taille = lire_entete(2, 4);
+    const std::uint32_t debut = lire_entete(10, 4);
+
+    // Both fields are held as signed 32-bit values; larger ones are refused
+    // so that no index computed from them can wrap.
+    const std::uint32_t maximum = std::numeric_limits<std::int32_t>::max();
+    if (taille > maximum || debut > maximum) {
+        std::cout << "erreur";
+        std::fclose(orgBMPfile);
+        return;
+    }
+    taillefichier = static_cast<std::int32_t>(taille);
+    offset = static_cast<std::int32_t>(debut);
+    std::cout << "Taille du fichier = " << taillefichier << std::endl;
+    std::cout << "Debut de l'image = " << offset << std::endl;
+
+    filecontent = new (std::nothrow) unsigned char[taille];
+    if (filecontent == nullptr) {
+        std::cout << "erreur";
+        std::fclose(orgBMPfile);
+        taillefichier = 0;
+        offset = 0;
+        return;
+    }
+    // The declared size wins over the real one. A shorter file leaves a tail
+    // that is cleared, so that no stale heap bytes reach the output.
+    const std::size_t lu = std::fread(filecontent, 1, taille, orgBMPfile);
+    std::memset(filecontent + lu, 0, taille - lu);
+    std::fclose(orgBMPfile);
+}
+
+// Cuts the pixel area [offset, taillefichier) into groups of three and sets
+// the second and third byte of each (green and red of a 24-bit pixel).
+// Groups run across row padding; a last short group is set only up to the end.
+void colorer_image()
+{
+    const std::int64_t fin = taillefichier;
+    for (std::int64_t i = offset; i < fin; i += 3) {
+        if (i + 1 < fin)
+            filecontent[i + 1] = 255;
+        if (i + 2 < fin)
+            filecontent[i + 2] = 255;
+    }
+}
+
+// A failed open or write is not reported.
+void enregistrer_image_filtree()
+{
+    blueBMPfile = std::fopen(outfilename, "w+b");
+    if (blueBMPfile == nullptr)
+        return;
+    if (taillefichier > 0)
+        std::fwrite(filecontent, 1, static_cast<std::size_t>(taillefichier), blueBMPfile);
+    std::fclose(blueBMPfile);
+}
+
+int quitter()
+{
+    delete[] filecontent;
+    std::cout << "Appuyer sur la toucher ENTREE pour finir!" << std::endl;
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return 0;
+}
+
+int main()
+{
+    mettre_donnees_dans_tableau();
+    colorer_image();
+    enregistrer_image_filtree();
+    quitter();
+    return 0;
+}
