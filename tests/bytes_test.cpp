@@ -1,0 +1,128 @@
+// What the program reads and writes, byte for byte: header decoding,
+// recolouring and the file it leaves, for well-formed and malformed input.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace bj;
+
+namespace {
+
+// The 4x1 fixture (66 bytes, pixels at 54) with other header fields.
+Bytes four_by_one(std::uint32_t size, std::uint32_t offset)
+{
+    Bytes b = bmp24(4, 1);
+    put32(b, 2, size);
+    put32(b, 10, offset);
+    return b;
+}
+
+const std::string kRefused = kOpened + "erreur";
+
+struct Case {
+    const char* name;
+    Bytes input;
+    std::string out; // standard output before the closing prompt
+    Bytes output;    // expected ballon_jaune.BMP
+};
+
+const Bytes k4x1 = bmp24(4, 1);
+const Bytes k1x3 = bmp24(1, 3);
+
+const Case kCases[] = {
+    {"4x1 picture", k4x1, report(66, 54), set255(k4x1, {55, 56, 58, 59, 61, 62, 64, 65})},
+    // Rows are 3 pixel bytes + 1 padding byte: from the second row on the
+    // groups hit blue (58, 62) and padding (61, 65) bytes.
+    {"1x3 picture, padded rows", k1x3, report(66, 54), set255(k1x3, {55, 56, 58, 59, 61, 62, 64, 65})},
+    {"declared 65 of 66 bytes", four_by_one(65, 54), report(65, 54),
+     set255(resized(four_by_one(65, 54), 65), {55, 56, 58, 59, 61, 62, 64})},
+    {"declared 64 of 66 bytes", four_by_one(64, 54), report(64, 54),
+     set255(resized(four_by_one(64, 54), 64), {55, 56, 58, 59, 61, 62})},
+    {"declared 72 of 66 bytes: zero tail, recoloured", four_by_one(72, 54), report(72, 54),
+     set255(resized(four_by_one(72, 54), 72), {55, 56, 58, 59, 61, 62, 64, 65, 67, 68, 70, 71})},
+    // C8 = 200: bytes of 128 and up count at their unsigned value.
+    {"declared 200, offset 200: zero tail only", four_by_one(0xC8, 0xC8), report(200, 200),
+     resized(four_by_one(0xC8, 0xC8), 200)},
+    {"declared 0 of 66 bytes", four_by_one(0, 54), report(0, 54), Bytes{}},
+    {"offset equal to size", four_by_one(66, 66), report(66, 66), four_by_one(66, 66)},
+    {"offset 0x0102 beyond size", four_by_one(66, 0x0102), report(66, 258), four_by_one(66, 0x0102)},
+    // Nothing protects the header from an offset inside it.
+    {"offset 2, inside the header", four_by_one(20, 2), report(20, 2),
+     set255(resized(four_by_one(20, 2), 20), {3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19})},
+    {"empty file", Bytes{}, report(0, 0), Bytes{}},
+    // Under 14 bytes the missing header bytes read as zero: offset 0.
+    {"8-byte file", Bytes{0x42, 0x4D, 0x08, 0, 0, 0, 0xAA, 0xBB}, report(8, 0),
+     Bytes{0x42, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xAA, 0xFF}},
+    {"3-byte file", Bytes{0x42, 0x4D, 0x03}, report(3, 0), Bytes{0x42, 0xFF, 0xFF}},
+    // Fields that do not fit a signed 32-bit value are refused.
+    {"size 2^31", four_by_one(0x80000000u, 54), kRefused, Bytes{}},
+    {"size 2^32-1", four_by_one(0xFFFFFFFFu, 54), kRefused, Bytes{}},
+    {"offset 2^31", four_by_one(66, 0x80000000u), kRefused, Bytes{}},
+    {"offset 2^32-1", four_by_one(66, 0xFFFFFFFFu), kRefused, Bytes{}},
+};
+
+} // namespace
+
+TEST(Bytes, OutputAndReportForEachHeader)
+{
+    for (const Case& c : kCases) {
+        Workdir dir;
+        dir.put(kIn, c.input);
+        dir.put(kOut, Bytes(100, 7)); // an old output, always replaced
+        const Outcome o = run_program(dir);
+        EXPECT_EQ(o.out, c.out + kPrompt) << c.name;
+        EXPECT_EQ(o.status, 0) << c.name;
+        EXPECT_EQ(dir.get(kOut), c.output) << c.name;
+    }
+}
+
+// A size of 2^31 - 1 cannot be had under a 256 MiB address space: the header
+// is still reported, then the load gives up and nothing is written.
+TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    if (wrapped())
+        GTEST_SKIP() << "a wrapper such as valgrind needs more address space than the limit allows";
+    Workdir dir;
+    dir.put(kIn, four_by_one(0x7FFFFFFF, 54));
+    const Outcome o = run_program(dir, Input::Empty, 256u << 20);
+    EXPECT_EQ(o.out, report(0x7FFFFFFF, 54) + "erreur" + kPrompt);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.get(kOut), Bytes{});
+}
+
+// The last group of the largest size that is accepted: its second byte is the
+// last of the buffer, and stepping past it must not wrap the index.
+TEST(Bytes, LastGroupOfTheLargestSize)
+{
+    if (wrapped())
+        GTEST_SKIP() << "a 2 GiB run is too slow under a wrapper such as valgrind";
+    const std::uint32_t size = 0x7FFFFFFF;
+    Workdir dir;
+    const Bytes input = four_by_one(size, size - 2);
+    dir.put(kIn, input);
+    const Outcome o = run_program(dir);
+    EXPECT_EQ(o.out, report(size, size - 2) + kPrompt);
+    EXPECT_EQ(o.status, 0);
+
+    // The input's 66 bytes, then zeros, but for the one byte set at the end.
+    Bytes want = resized(input, 1 << 20);
+    std::ifstream f(dir.path(kOut), std::ios::binary);
+    Bytes got(want.size());
+    std::uint64_t at = 0;
+    while (f.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size())) ||
+           f.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(f.gcount());
+        if (at + n == size)
+            want[n - 1] = 255;
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + n, want.begin()))
+            << "in the MiB at byte " << at;
+        at += n;
+        std::fill(want.begin(), want.end(), 0);
+    }
+    EXPECT_EQ(at, size);
+}

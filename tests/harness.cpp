@@ -1,0 +1,304 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace bj {
+namespace {
+
+// Valgrind is slow to start; nothing here should take this long otherwise.
+constexpr std::int64_t kDeadlineMs = 300'000;
+
+// A write to a child that has already ended must fail, not kill the tests.
+const bool sigpipe_ignored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+
+// glibc then fills fresh heap blocks with a non-zero byte, so that a buffer
+// byte that the program never writes shows in its output.
+const bool heap_dirtied = [] { return setenv("MALLOC_PERTURB_", "165", 1) == 0; }();
+
+std::int64_t now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> wrapper()
+{
+    std::vector<std::string> words;
+    if (const char* exec = std::getenv("BALLON_EXEC")) {
+        std::istringstream in(exec);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+    }
+    return words;
+}
+
+} // namespace
+
+std::string report(long long size, long long offset)
+{
+    return kOpened + "Taille du fichier = " + std::to_string(size) + "\nDebut de l'image = " +
+           std::to_string(offset) + "\n";
+}
+
+Workdir::Workdir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "ballon_test.XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr)
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    dir_ = tmpl;
+}
+
+Workdir::~Workdir()
+{
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::string Workdir::path(const std::string& name) const { return dir_ + "/" + name; }
+
+void Workdir::put(const std::string& name, const Bytes& bytes) const
+{
+    std::ofstream f(path(name), std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f.flush())
+        throw std::runtime_error("cannot write " + path(name));
+}
+
+std::optional<Bytes> Workdir::get(const std::string& name) const
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path(name), ec))
+        return std::nullopt;
+    std::ifstream f(path(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
+             rlim_t address_space)
+    : deadline_ms_(now_ms() + kDeadlineMs)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int out[2], in[2] = {-1, -1};
+    if (pipe(out) != 0 || (input == Input::Pipe && pipe(in) != 0))
+        throw std::runtime_error("pipe failed");
+    const int empty = input == Input::Empty ? open("/dev/null", O_RDONLY) : -1;
+
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // Only async-signal-safe calls from here to exec.
+        dup2(out[1], 1);
+        if (input == Input::Pipe)
+            dup2(in[0], 0);
+        else if (input == Input::Empty)
+            dup2(empty, 0);
+        else
+            close(0);
+        for (int fd = 3; fd < 256; fd++)
+            close(fd);
+        if (address_space != RLIM_INFINITY) {
+            const rlimit limit{address_space, address_space};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    out_fd_ = out[0];
+    if (input == Input::Pipe) {
+        close(in[0]);
+        in_fd_ = in[1];
+    }
+    if (empty >= 0)
+        close(empty);
+}
+
+Child::~Child()
+{
+    if (!status_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0)
+        close(out_fd_);
+    if (in_fd_ >= 0)
+        close(in_fd_);
+}
+
+bool Child::read_some()
+{
+    if (out_fd_ < 0)
+        return false;
+    pollfd p{out_fd_, POLLIN, 0};
+    const std::int64_t left = deadline_ms_ - now_ms();
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+        ADD_FAILURE() << "child still writing at the deadline; output so far:\n" << out_;
+        kill(pid_, SIGKILL);
+        close(out_fd_);
+        out_fd_ = -1;
+        return false;
+    }
+    char buf[4096];
+    const ssize_t n = read(out_fd_, buf, sizeof buf);
+    if (n <= 0) {
+        close(out_fd_);
+        out_fd_ = -1;
+        return false;
+    }
+    out_.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool Child::read_until(const std::string& text)
+{
+    while (out_.find(text) == std::string::npos)
+        if (!read_some())
+            return false;
+    return true;
+}
+
+bool Child::running()
+{
+    if (status_)
+        return false;
+    int st;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return false;
+    }
+    return true;
+}
+
+void Child::type(const std::string& text)
+{
+    ASSERT_GE(in_fd_, 0) << "no input pipe";
+    ASSERT_EQ(write(in_fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+void Child::close_input()
+{
+    if (in_fd_ >= 0)
+        close(in_fd_);
+    in_fd_ = -1;
+}
+
+Outcome Child::wait()
+{
+    while (read_some()) {
+    }
+    while (running()) {
+        if (now_ms() > deadline_ms_) {
+            ADD_FAILURE() << "child did not end by the deadline";
+            kill(pid_, SIGKILL);
+        }
+        usleep(2000);
+    }
+    return {out_, *status_};
+}
+
+bool wrapped() { return !wrapper().empty(); }
+
+Program::Snapshot Program::snapshot(const std::string& file)
+{
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {std::nullopt, 0};
+    std::ifstream f(file, std::ios::binary);
+    return {Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()),
+            st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+static std::vector<std::string> program_argv()
+{
+    auto argv = wrapper();
+    argv.push_back(BALLON_JAUNE_PATH);
+    return argv;
+}
+
+Program::Program(const Workdir& dir, Input input, rlim_t address_space)
+    : input_path_(dir.path(kIn)), before_(snapshot(input_path_)),
+      child_(program_argv(), dir.path(), input, address_space)
+{
+}
+
+Outcome Program::wait()
+{
+    Outcome o = child_.wait();
+    const Snapshot after = snapshot(input_path_);
+    EXPECT_TRUE(after.bytes == before_.bytes) << kIn << " was changed";
+    EXPECT_EQ(after.mtime_ns, before_.mtime_ns) << kIn << " was touched";
+    return o;
+}
+
+Outcome run_program(const Workdir& dir, Input input, rlim_t address_space)
+{
+    Program p(dir, input, address_space);
+    return p.wait();
+}
+
+Bytes bmp24(int width, int height)
+{
+    const int row = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t size = 54 + static_cast<std::uint32_t>(row * height);
+    Bytes b(size, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, size);
+    put32(b, 10, 54);
+    put32(b, 14, 40);
+    put32(b, 18, static_cast<std::uint32_t>(width));
+    put32(b, 22, static_cast<std::uint32_t>(height));
+    b[26] = 1;
+    b[28] = 24;
+    put32(b, 34, size - 54);
+    // Pixel and padding bytes 1, 2, 3, ... in file order; never 0 or 255.
+    for (std::uint32_t i = 54; i < size; i++)
+        b[i] = static_cast<std::uint8_t>(1 + (i - 54) % 254);
+    return b;
+}
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int k = 0; k < 4; k++)
+        bytes.at(at + k) = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+Bytes resized(Bytes bytes, std::size_t n)
+{
+    bytes.resize(n, 0);
+    return bytes;
+}
+
+Bytes set255(Bytes bytes, std::initializer_list<std::size_t> indices)
+{
+    for (std::size_t i : indices)
+        bytes.at(i) = 255;
+    return bytes;
+}
+
+} // namespace bj

@@ -1,0 +1,132 @@
+// Runs the built program end to end in a private folder and inspects what it
+// leaves behind.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BJ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BJ_ASAN 1
+#endif
+#endif
+
+namespace bj {
+
+#ifdef BJ_ASAN
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline const std::string kIn = "ballon.BMP";
+inline const std::string kOut = "ballon_jaune.BMP";
+inline const std::string kOpened = "fichier ouvert :ballon.BMP\n";
+inline const std::string kPrompt = "Appuyer sur la toucher ENTREE pour finir!\n";
+
+// The three lines of a successful load.
+std::string report(long long size, long long offset);
+
+// A fresh temporary folder, removed with its contents.
+class Workdir {
+public:
+    Workdir();
+    ~Workdir();
+    Workdir(const Workdir&) = delete;
+    Workdir& operator=(const Workdir&) = delete;
+
+    std::string path(const std::string& name) const;
+    const std::string& path() const { return dir_; }
+    void put(const std::string& name, const Bytes& bytes) const;
+    // The contents of a regular file, or nothing if there is none by that name.
+    std::optional<Bytes> get(const std::string& name) const;
+
+private:
+    std::string dir_;
+};
+
+enum class Input {
+    Closed, // no file descriptor 0 at all
+    Empty,  // an empty file: end of input at the first read
+    Pipe,   // a pipe that the test writes to and closes
+};
+
+struct Outcome {
+    std::string out; // everything written to standard output
+    int status;      // exit status, or 128 + signal number
+};
+
+// A child process whose standard output is captured. Waits at most a
+// generous deadline in total, then kills the child and reports a failure.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
+          rlim_t address_space = RLIM_INFINITY);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Reads standard output until it holds text; false at its end.
+    bool read_until(const std::string& text);
+    bool running();
+    void type(const std::string& text);
+    void close_input();
+    Outcome wait();
+
+private:
+    bool read_some();
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int in_fd_ = -1;
+    std::string out_;
+    std::optional<int> status_;
+    std::int64_t deadline_ms_;
+};
+
+// Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
+// set (valgrind, for one). The test's ballon.BMP must be left as it was.
+class Program {
+public:
+    explicit Program(const Workdir& dir, Input input = Input::Pipe,
+                     rlim_t address_space = RLIM_INFINITY);
+    Child& child() { return child_; }
+    // Reaps the program and checks that its input file is unchanged.
+    Outcome wait();
+
+private:
+    struct Snapshot {
+        std::optional<Bytes> bytes;
+        std::int64_t mtime_ns;
+    };
+    static Snapshot snapshot(const std::string& file);
+    std::string input_path_;
+    Snapshot before_;
+    Child child_;
+};
+
+Outcome run_program(const Workdir& dir, Input input = Input::Empty,
+                    rlim_t address_space = RLIM_INFINITY);
+
+// True when the program runs behind a wrapper such as valgrind.
+bool wrapped();
+
+// A 24-bit bottom-up BMP whose pixel and padding bytes all differ from their
+// neighbours and from 255, so that any byte that moves or is missed shows.
+Bytes bmp24(int width, int height);
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+// The first n bytes, followed by zeros where the bytes run out.
+Bytes resized(Bytes bytes, std::size_t n);
+Bytes set255(Bytes bytes, std::initializer_list<std::size_t> indices);
+
+} // namespace bj
