@@ -79,17 +79,16 @@ TEST(Bytes, OutputAndReportForEachHeader)
     }
 }
 
-// A size of 2^31 - 1 cannot be had under a 256 MiB address space: the header
-// is still reported, then the load gives up and nothing is written.
+// A size of 2^31 - 1 cannot be had under a 1 GiB address space (which still
+// leaves room for valgrind): the header is still reported, then the load
+// gives up and nothing is written.
 TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-    if (wrapped())
-        GTEST_SKIP() << "a wrapper such as valgrind needs more address space than the limit allows";
     Workdir dir;
     dir.put(kIn, four_by_one(0x7FFFFFFF, 54));
-    const Outcome o = run_program(dir, Input::Empty, 256u << 20);
+    const Outcome o = run_program(dir, Input::Empty, rlim_t{1} << 30);
     EXPECT_EQ(o.out, report(0x7FFFFFFF, 54) + "erreur" + kPrompt);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(dir.get(kOut), Bytes{});

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -92,7 +94,7 @@ std::optional<Bytes> Workdir::get(const std::string& name) const
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
-             rlim_t address_space)
+             rlim_t address_space, bool quiet)
     : deadline_ms_(now_ms() + kDeadlineMs)
 {
     std::vector<char*> args;
@@ -104,6 +106,7 @@ Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input
     if (pipe(out) != 0 || (input == Input::Pipe && pipe(in) != 0))
         throw std::runtime_error("pipe failed");
     const int empty = input == Input::Empty ? open("/dev/null", O_RDONLY) : -1;
+    const int discard = quiet ? open("/dev/null", O_WRONLY) : -1;
 
     pid_ = fork();
     if (pid_ < 0)
@@ -111,6 +114,8 @@ Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
         dup2(out[1], 1);
+        if (quiet)
+            dup2(discard, 2);
         if (input == Input::Pipe)
             dup2(in[0], 0);
         else if (input == Input::Empty)
@@ -134,8 +139,9 @@ Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input
         close(in[0]);
         in_fd_ = in[1];
     }
-    if (empty >= 0)
-        close(empty);
+    for (int fd : {empty, discard})
+        if (fd >= 0)
+            close(fd);
 }
 
 Child::~Child()
@@ -240,10 +246,24 @@ static std::vector<std::string> program_argv()
     return argv;
 }
 
+// With $BALLON_SEED_DIR set, every input a test gives the program is kept
+// there too, named by its contents: the fuzzer's seeds.
+static void keep_as_seed(const std::optional<Bytes>& input)
+{
+    const char* seeds = std::getenv("BALLON_SEED_DIR");
+    if (seeds == nullptr || !input)
+        return;
+    const std::string text(input->begin(), input->end());
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx.bmp", std::hash<std::string>{}(text));
+    std::ofstream(std::string(seeds) + "/" + name, std::ios::binary) << text;
+}
+
 Program::Program(const Workdir& dir, Input input, rlim_t address_space)
     : input_path_(dir.path(kIn)), before_(snapshot(input_path_)),
       child_(program_argv(), dir.path(), input, address_space)
 {
+    keep_as_seed(before_.bytes);
 }
 
 Outcome Program::wait()

@@ -70,8 +70,9 @@ struct Outcome {
 // generous deadline in total, then kills the child and reports a failure.
 class Child {
 public:
+    // A quiet child's standard error is thrown away.
     Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
-          rlim_t address_space = RLIM_INFINITY);
+          rlim_t address_space = RLIM_INFINITY, bool quiet = false);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace bj;
 
@@ -91,4 +92,85 @@ TEST(Run, OutputNameHeldByADirectoryIsSilent)
     EXPECT_EQ(o.out, report(66, 54) + kPrompt);
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path(kOut)));
+}
+
+TEST(Run, UnwritableOutputIsSilent)
+{
+    Workdir dir;
+    dir.put(kIn, bmp24(4, 1));
+    ASSERT_EQ(symlink("/dev/full", dir.path(kOut).c_str()), 0);
+    const Outcome o = run_program(dir);
+    EXPECT_EQ(o.out, report(66, 54) + kPrompt);
+    EXPECT_EQ(o.status, 0);
+}
+
+// The stream opens a directory and then reads nothing from it: a header of
+// zeros, and an empty output.
+TEST(Run, InputNameHeldByADirectory)
+{
+    Workdir dir;
+    ASSERT_EQ(mkdir(dir.path(kIn).c_str(), 0755), 0);
+    const Outcome o = run_program(dir);
+    EXPECT_EQ(o.out, report(0, 0) + kPrompt);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.get(kOut), Bytes{});
+}
+
+namespace {
+
+// Runs tmux on a private server that the test owns.
+class Tmux {
+public:
+    explicit Tmux(const Workdir& dir) : socket_(dir.path("tmux.sock")), dir_(dir.path()) {}
+    ~Tmux() { (*this)({"kill-server"}); } // may already be gone with its one session
+    Outcome operator()(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"tmux", "-S", socket_});
+        Child c(args, dir_, Input::Empty, RLIM_INFINITY, /*quiet=*/true);
+        return c.wait();
+    }
+
+private:
+    std::string socket_, dir_;
+};
+
+bool wait_for(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 600; i++, usleep(100'000))
+        if (done())
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Run, WaitsForEnterInARealTerminal)
+{
+    if (access("/usr/bin/tmux", X_OK) != 0)
+        GTEST_SKIP() << "needs tmux: apt-get install tmux";
+    Workdir dir;
+    dir.put(kIn, bmp24(4, 1));
+    const std::string script = "cd \"$(dirname \"$0\")\" && \"$@\"; echo $? > status";
+    dir.put("run.sh", Bytes(script.begin(), script.end()));
+
+    std::vector<std::string> cmd = {"new-session", "-d", "-s", "bj", "-x", "100", "-y", "10",
+                                    "sh", dir.path("run.sh")};
+    if (const char* exec = std::getenv("BALLON_EXEC"))
+        cmd.insert(cmd.end(), {"sh", "-c", std::string(exec) + " \"$0\""});
+    cmd.push_back(BALLON_JAUNE_PATH);
+    const Tmux tmux(dir);
+    ASSERT_EQ(tmux(cmd).status, 0);
+
+    std::string screen;
+    EXPECT_TRUE(wait_for([&] {
+        screen = tmux({"capture-pane", "-p", "-t", "bj"}).out;
+        return screen.find(kPrompt) != std::string::npos;
+    })) << "screen:\n" << screen;
+    EXPECT_NE(screen.find(report(66, 54)), std::string::npos) << screen;
+    pause_briefly();
+    EXPECT_FALSE(dir.get("status")) << "ended before ENTER";
+
+    ASSERT_EQ(tmux({"send-keys", "-t", "bj", "Enter"}).status, 0);
+    EXPECT_TRUE(wait_for([&] { return dir.get("status").has_value(); })) << "did not end after ENTER";
+    EXPECT_EQ(dir.get("status"), (Bytes{'0', '\n'}));
 }
