@@ -82,12 +82,22 @@ void mettre_donnees_dans_tableau()
 // Groups run across row padding; a last short group is set only up to the end.
 void colorer_image()
 {
+    // 48 bytes: a whole number of both groups (3) and 16-byte vectors.
+    static const unsigned char masque[48] = {
+        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
+        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
+    };
+    unsigned char* const octets = filecontent; // a local the stores cannot alias
     const std::int64_t fin = taillefichier;
-    for (std::int64_t i = offset; i < fin; i += 3) {
+    std::int64_t i = offset;
+    for (; i + 48 <= fin; i += 48)
+        for (int k = 0; k < 48; k++)
+            octets[i + k] |= masque[k];
+    for (; i < fin; i += 3) {
         if (i + 1 < fin)
-            filecontent[i + 1] = 255;
+            octets[i + 1] = 255;
         if (i + 2 < fin)
-            filecontent[i + 2] = 255;
+            octets[i + 2] = 255;
     }
 }
 
