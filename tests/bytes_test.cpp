@@ -125,3 +125,28 @@ TEST(Bytes, LastGroupOfTheLargestSize)
     }
     EXPECT_EQ(at, size);
 }
+
+// Each phase of the groups against the start of the buffer, and each length
+// of tail that whole 48-byte blocks can leave: byte i of [offset, size)
+// becomes 255 unless i - offset is a multiple of 3.
+TEST(Bytes, EveryOffsetPhaseAndTailLength)
+{
+    for (std::uint32_t offset : {54u, 55u, 56u})
+        for (std::uint32_t tail = 0; tail < 48; tail++) {
+            const std::uint32_t size = offset + 2 * 48 + tail;
+            Bytes input = resized(bmp24(17, 3), size);
+            put32(input, 2, size);
+            put32(input, 10, offset);
+            Bytes want = input;
+            for (std::uint32_t i = offset; i < size; i++)
+                if ((i - offset) % 3 != 0)
+                    want[i] = 255;
+
+            Workdir dir;
+            dir.put(kIn, input);
+            const Outcome o = run_program(dir);
+            const std::string name = "offset " + std::to_string(offset) + ", tail " + std::to_string(tail);
+            EXPECT_EQ(o.out, report(size, offset) + kPrompt) << name;
+            EXPECT_EQ(dir.get(kOut), want) << name;
+        }
+}
