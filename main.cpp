@@ -82,10 +82,13 @@ void mettre_donnees_dans_tableau()
 // Groups run across row padding; a last short group is set only up to the end.
 void colorer_image()
 {
-    // 48 bytes: a whole number of both groups (3) and 16-byte vectors.
+    // 48 bytes hold whole groups and whole 16-byte vectors: blocks keep the
+    // group phase and the OR compiles to three vector instructions.
     static const unsigned char masque[48] = {
-        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
-        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
+        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
+        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
+        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
+        0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255,
     };
     unsigned char* const octets = filecontent; // a local the stores cannot alias
     const std::int64_t fin = taillefichier;
@@ -107,7 +110,7 @@ void enregistrer_image_filtree()
     blueBMPfile = std::fopen(outfilename, "w+b");
     if (blueBMPfile == nullptr)
         return;
-    if (taillefichier > 0)
+    if (taillefichier > 0) // without an input there is no buffer to write from
         std::fwrite(filecontent, 1, static_cast<std::size_t>(taillefichier), blueBMPfile);
     std::fclose(blueBMPfile);
 }
