@@ -1,17 +1,19 @@
 // Draws a red balloon on a string against a blue sky and writes it as a
 // 24-bit BMP, to give the program a picture to recolour.
 //
-//   make_sample OUT.BMP
+//   make_sample OUT.BMP [WIDTH HEIGHT]
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// 160 * 3 bytes is a multiple of 4, so the rows carry no padding.
+// The picture is drawn on this grid and scaled to the size asked for.
+// 160 * 3 bytes is a multiple of 4, so its rows carry no padding.
 constexpr int kWidth = 160;
 constexpr int kHeight = 200;
 
@@ -76,11 +78,14 @@ std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::lround(clamp
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample OUT.BMP\n");
+    const long width = argc == 4 ? std::atol(argv[2]) : kWidth;
+    const long height = argc == 4 ? std::atol(argv[3]) : kHeight;
+    if ((argc != 2 && argc != 4) || width <= 0 || height <= 0 || width > 30000 || height > 30000) {
+        std::fprintf(stderr, "usage: make_sample OUT.BMP [WIDTH HEIGHT], at most 30000 x 30000\n");
         return 2;
     }
-    const std::uint32_t pixels = kWidth * kHeight * 3;
+    const long row = (width * 3 + 3) / 4 * 4; // rows are padded to 4 bytes
+    const auto pixels = static_cast<std::uint32_t>(row * height);
     std::vector<std::uint8_t> bmp;
     bmp.push_back('B');
     bmp.push_back('M');
@@ -88,8 +93,8 @@ int main(int argc, char** argv)
     put32(bmp, 0);           // reserved
     put32(bmp, 54);          // pixel data offset
     put32(bmp, 40);          // BITMAPINFOHEADER
-    put32(bmp, kWidth);
-    put32(bmp, kHeight); // positive: rows run bottom-up
+    put32(bmp, static_cast<std::uint32_t>(width));
+    put32(bmp, static_cast<std::uint32_t>(height)); // positive: rows run bottom-up
     put16(bmp, 1);       // planes
     put16(bmp, 24);      // bits per pixel
     put32(bmp, 0);       // no compression
@@ -98,13 +103,16 @@ int main(int argc, char** argv)
     put32(bmp, 2835);
     put32(bmp, 0);
     put32(bmp, 0);
-    for (int row = kHeight - 1; row >= 0; row--)
-        for (int col = 0; col < kWidth; col++) {
-            const Rgb c = pixel(col + 0.5, row + 0.5);
+    bmp.reserve(54 + pixels);
+    for (long y = height - 1; y >= 0; y--) {
+        for (long x = 0; x < width; x++) {
+            const Rgb c = pixel((x + 0.5) * kWidth / width, (y + 0.5) * kHeight / height);
             bmp.push_back(byte(c.b)); // pixels are stored blue, green, red
             bmp.push_back(byte(c.g));
             bmp.push_back(byte(c.r));
         }
+        bmp.resize(bmp.size() + static_cast<std::size_t>(row - width * 3), 0);
+    }
 
     std::FILE* f = std::fopen(argv[1], "wb");
     if (f == nullptr) {
