@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Times ballon_jaune on a 256 MiB 24-bit picture against a plain copy and the
+# tools a user would pick instead, after checking that they all produce the
+# same pixels, and prints a Markdown table. Also counts the program's
+# user-space instructions per byte with callgrind.
+#
+#   bash bench/run.sh [ROUNDS]
+#
+# Each round runs every command in turn through hyperfine (one warm-up, three
+# timed runs), so the commands alternate over the rounds.
+set -euo pipefail
+rounds=${1:-5}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/bench
+work=$build/run
+
+# Debian's python3, which python3-pil serves; another one may come first on PATH.
+py=/usr/bin/python3
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[ -x /usr/bin/convert ] || need+=(imagemagick)
+command -v gm >/dev/null || need+=(graphicsmagick)
+"$py" -c "import PIL" 2>/dev/null || need+=(python3-pil)
+[ -x /usr/bin/time ] || need+=(time)
+command -v valgrind >/dev/null || need+=(valgrind)
+if [ ${#need[@]} -gt 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+# The default Release build, for any x86-64: no -march=native.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBALLON_TESTS=OFF >/dev/null
+cmake --build "$build" --target ballon_jaune make_sample >/dev/null
+prog=$build/ballon_jaune
+
+rm -rf "$work"
+mkdir -p "$work/big" "$work/c16" "$work/c66"
+# 8192 * 3 bytes a row, no padding: 54 + 24576 * 10922 bytes, just under 256 MiB.
+"$build/make_sample" "$work/big/ballon.BMP" 8192 10922
+"$build/make_sample" "$work/c16/ballon.BMP" 2048 2730 # 16 MiB
+"$build/make_sample" "$work/c66/ballon.BMP" 4 1       # 66 bytes
+size=$(stat -c %s "$work/big/ballon.BMP")
+
+cat >"$work/big/pillow.py" <<'PY'
+from PIL import Image
+im = Image.open("ballon.BMP")
+full = Image.new("L", im.size, 255)
+Image.merge("RGB", (full, full, im.getchannel("B"))).save("out_pil.bmp")
+PY
+
+# The last command is no peer but a floor: it only fills a fresh buffer of the
+# file's size, as the program must, and shows what the page faults cost here.
+names=(ballon_jaune "dd copy" ImageMagick GraphicsMagick Pillow "fill a fresh buffer")
+cmds=(
+    "$prog </dev/null >/dev/null"
+    "dd if=ballon.BMP of=copy bs=1M status=none"
+    "convert ballon.BMP -channel RG -evaluate set 100% +channel BMP3:out_im.bmp"
+    "gm convert ballon.BMP -operator red assign 100% -operator green assign 100% BMP3:out_gm.bmp"
+    "$py pillow.py"
+    "$py -c \"b'\\x01' * $size\""
+)
+
+cd "$work/big"
+echo "checking that every peer gives the same pixels as ballon_jaune ..." >&2
+for c in "${cmds[@]}"; do sh -c "$c"; done
+"$py" - <<'PY'
+from PIL import Image
+import hashlib, sys
+def pixels(name):
+    return hashlib.sha256(Image.open(name).convert("RGB").tobytes()).hexdigest()
+want = pixels("ballon_jaune.BMP")
+bad = [n for n in ("out_im.bmp", "out_gm.bmp", "out_pil.bmp") if pixels(n) != want]
+if bad:
+    sys.exit("different pixels from ballon_jaune: " + " ".join(bad))
+PY
+
+echo "peak memory ..." >&2
+peaks=()
+for c in "${cmds[@]}"; do
+    peaks+=("$(/usr/bin/time -f %M sh -c "exec $c" 2>&1 >/dev/null | tail -1)")
+done
+
+for r in $(seq "$rounds"); do
+    echo "round $r of $rounds ..." >&2
+    hyperfine --style none --warmup 1 --runs 3 --export-json "$work/round$r.json" "${cmds[@]}" >/dev/null
+done
+
+echo "callgrind ..." >&2
+instructions() { # folder
+    (cd "$1" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$prog" </dev/null 2>&1 >/dev/null |
+        sed -n 's/.*Collected : //p')
+}
+i16=$(instructions "$work/c16")
+i66=$(instructions "$work/c66")
+s16=$(stat -c %s "$work/c16/ballon.BMP")
+
+echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB of memory," \
+    "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r)."
+"$py" - "$prog" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
+import json, statistics, sys
+prog, work = sys.argv[1], sys.argv[2]
+rounds, size, i16, i66, s16 = (int(a) for a in sys.argv[3:8])
+rest = sys.argv[8:]
+sep = rest.index("--")
+peaks, rest = [int(k) for k in rest[:sep]], rest[sep + 1:]
+names, cmds = rest[:len(peaks)], rest[len(peaks) + 1:]
+times = [[] for _ in names]
+for r in range(1, rounds + 1):
+    for k, res in enumerate(json.load(open(f"{work}/round{r}.json"))["results"]):
+        times[k].extend(res["times"])
+med = [statistics.median(t) for t in times]
+print(f"Picture: 24-bit, 8192 x 10922, {size} bytes ({size / 2**20:.1f} MiB); "
+      f"{rounds} rounds of 3 timed runs each.\n")
+print("| command | median wall time | ratio to ballon_jaune | peak memory |")
+print("|---|---:|---:|---:|")
+for n, m, p in zip(names, med, peaks):
+    print(f"| {n} | {m:.3f} s | {m / med[0]:.2f} | {p / 1024:.0f} MiB |")
+pairs = [a / b for a, b in zip(times[0], times[1])]
+print(f"\nballon_jaune / dd copy, median of {len(pairs)} alternating pairs: {statistics.median(pairs):.2f}")
+print(f"Peak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB")
+print("\nCommands, run in the picture's folder (ballon_jaune is build/bench/ballon_jaune):\n")
+for n, c in zip(names, cmds):
+    print(f"- {n}: `{c.replace(prog, 'ballon_jaune')}`")
+print(f"\ncallgrind: {i16} instructions on {s16} bytes, {i66} on 66 bytes: "
+      f"{(i16 - i66) / s16:.3f} instructions per input byte")
+PY
