@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +52,16 @@ std::vector<std::string> wrapper()
     return words;
 }
 
+// The contents of a regular file, or nothing if there is none by that name.
+std::optional<Bytes> read_regular(const std::string& file)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    std::ifstream f(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 std::string report(long long size, long long offset)
@@ -84,14 +94,7 @@ void Workdir::put(const std::string& name, const Bytes& bytes) const
         throw std::runtime_error("cannot write " + path(name));
 }
 
-std::optional<Bytes> Workdir::get(const std::string& name) const
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(path(name), ec))
-        return std::nullopt;
-    std::ifstream f(path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::optional<Bytes> Workdir::get(const std::string& name) const { return read_regular(path(name)); }
 
 Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
              rlim_t address_space, bool quiet)
@@ -232,11 +235,9 @@ bool wrapped() { return !wrapper().empty(); }
 Program::Snapshot Program::snapshot(const std::string& file)
 {
     struct stat st {};
-    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(file.c_str(), &st) != 0)
         return {std::nullopt, 0};
-    std::ifstream f(file, std::ios::binary);
-    return {Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()),
-            st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+    return {read_regular(file), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
 static std::vector<std::string> program_argv()
