@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -102,6 +104,10 @@ TEST(Bytes, LastGroupOfTheLargestSize)
         GTEST_SKIP() << "a 2 GiB run is too slow under a wrapper such as valgrind";
     const std::uint32_t size = 0x7FFFFFFF;
     Workdir dir;
+    struct statvfs fsinfo {};
+    if (statvfs(dir.path().c_str(), &fsinfo) == 0 &&
+        std::uint64_t{fsinfo.f_bavail} * fsinfo.f_frsize < std::uint64_t{size} + (256u << 20))
+        GTEST_SKIP() << "needs 2 GiB of free space in " << dir.path();
     const Bytes input = four_by_one(size, size - 2);
     dir.put(kIn, input);
     const Outcome o = run_program(dir);
