@@ -240,7 +240,7 @@ Program::Snapshot Program::snapshot(const std::string& file)
     return {read_regular(file), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
-static std::vector<std::string> program_argv()
+std::vector<std::string> program_argv()
 {
     auto argv = wrapper();
     argv.push_back(BALLON_JAUNE_PATH);

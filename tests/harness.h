@@ -121,6 +121,8 @@ Outcome run_program(const Workdir& dir, Input input = Input::Empty,
 
 // True when the program runs behind a wrapper such as valgrind.
 bool wrapped();
+// The command that runs the program: the wrapper's words, then its path.
+std::vector<std::string> program_argv();
 
 // A 24-bit bottom-up BMP whose pixel and padding bytes all differ from their
 // neighbours and from 255, so that any byte that moves or is missed shows.

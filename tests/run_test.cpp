@@ -155,9 +155,8 @@ TEST(Run, WaitsForEnterInARealTerminal)
 
     std::vector<std::string> cmd = {"new-session", "-d", "-s", "bj", "-x", "100", "-y", "10",
                                     "sh", dir.path("run.sh")};
-    if (const char* exec = std::getenv("BALLON_EXEC"))
-        cmd.insert(cmd.end(), {"sh", "-c", std::string(exec) + " \"$0\""});
-    cmd.push_back(BALLON_JAUNE_PATH);
+    for (const std::string& word : program_argv())
+        cmd.push_back(word);
     const Tmux tmux(dir);
     ASSERT_EQ(tmux(cmd).status, 0);
 
