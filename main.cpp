@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // Program state, shared by the stages below.
 std::FILE* orgBMPfile = nullptr;
@@ -27,6 +31,30 @@ std::uint32_t lire_entete(std::int32_t debut, std::int32_t longueur)
     for (std::int32_t i = debut; i < debut + longueur; i++)
         resultat = static_cast<std::uint32_t>(resultat + fileheader[i] * std::pow(256.0, i - debut));
     return resultat;
+}
+
+// The whole file goes into one fresh buffer, and on virtual machines a fresh
+// 4 KiB page can cost more to fault in than to fill. So on Linux a large
+// buffer is aligned to 2 MiB, its length rounded up, and advised for huge
+// pages: 512 times fewer faults. Any failure takes the plain path. Either way
+// the buffer is released with std::free.
+unsigned char* allouer_tampon(std::uint32_t taille)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t page = std::size_t{2} << 20;
+    // From 1 MiB on this saves over a third of a run (bench/threshold.sh),
+    // and rounding up at most doubles the buffer.
+    constexpr std::uint32_t seuil = std::uint32_t{1} << 20;
+    if (taille >= seuil) {
+        // taille < 2^31, so this cannot wrap even with a 32-bit size_t.
+        const std::size_t longueur = (taille + page - 1) / page * page;
+        void* tampon = std::aligned_alloc(page, longueur);
+        if (tampon != nullptr && madvise(tampon, longueur, MADV_HUGEPAGE) == 0)
+            return static_cast<unsigned char*>(tampon);
+        std::free(tampon);
+    }
+#endif
+    return static_cast<unsigned char*>(std::malloc(taille > 0 ? taille : 1)); // malloc(0) may give null
 }
 
 void mettre_donnees_dans_tableau()
@@ -62,7 +90,7 @@ void mettre_donnees_dans_tableau()
     std::cout << "Taille du fichier = " << taillefichier << std::endl;
     std::cout << "Debut de l'image = " << offset << std::endl;
 
-    filecontent = new (std::nothrow) unsigned char[taille];
+    filecontent = allouer_tampon(taille);
     if (filecontent == nullptr) {
         std::cout << "erreur";
         std::fclose(orgBMPfile);
@@ -117,7 +145,7 @@ void enregistrer_image_filtree()
 
 int quitter()
 {
-    delete[] filecontent;
+    std::free(filecontent);
     std::cout << "Appuyer sur la toucher ENTREE pour finir!" << std::endl;
     std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     return 0;

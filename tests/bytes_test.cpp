@@ -156,3 +156,50 @@ TEST(Bytes, EveryOffsetPhaseAndTailLength)
             EXPECT_EQ(dir.get(kOut), want) << name;
         }
 }
+
+// Buffers of 1 MiB and more are held in 2 MiB pages, their length rounded up:
+// sizes either side of that threshold and of a 2 MiB boundary, each phase of
+// the groups, and a file that holds less than it declares. Byte i of
+// [offset, size) becomes 255 unless i - offset is a multiple of 3.
+TEST(Bytes, LargeBuffers)
+{
+    constexpr std::uint32_t MiB = 1 << 20;
+    struct Large {
+        std::uint32_t size, offset, held; // held: the bytes the file really has
+    };
+    const Large cases[] = {
+        {MiB - 1, 54, MiB - 1},
+        {MiB, 55, MiB},
+        {2 * MiB - 1, 56, 2 * MiB - 1},
+        {2 * MiB, 54, 2 * MiB},
+        {2 * MiB + 1, 55, 2 * MiB + 1},
+        {4 * MiB + 2, 56, 3 * MiB - 5}, // short: the rest reads as zeros
+    };
+    for (const Large& c : cases) {
+        Bytes input(c.held);
+        for (std::uint32_t i = 14; i < c.held; i++)
+            input[i] = static_cast<std::uint8_t>(1 + i % 253); // never 0 or 255
+        input[0] = 'B';
+        input[1] = 'M';
+        put32(input, 2, c.size);
+        put32(input, 6, 0);
+        put32(input, 10, c.offset);
+        Bytes want = resized(input, c.size);
+        for (std::uint32_t i = c.offset; i < c.size; i++)
+            if ((i - c.offset) % 3 != 0)
+                want[i] = 255;
+
+        Workdir dir;
+        dir.put(kIn, input);
+        const Outcome o = run_program(dir);
+        const std::string name = "size " + std::to_string(c.size) + ", offset " + std::to_string(c.offset) +
+                                 ", " + std::to_string(c.held) + " bytes in the file";
+        EXPECT_EQ(o.out, report(c.size, c.offset) + kPrompt) << name;
+        EXPECT_EQ(o.status, 0) << name;
+        const std::optional<Bytes> got = dir.get(kOut);
+        ASSERT_TRUE(got) << name;
+        ASSERT_EQ(got->size(), want.size()) << name;
+        const auto diff = std::mismatch(got->begin(), got->end(), want.begin());
+        EXPECT_TRUE(diff.first == got->end()) << name << ": first wrong byte at " << diff.first - got->begin();
+    }
+}
