@@ -31,6 +31,7 @@ fi
 # The default Release build, for any x86-64: no -march=native.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBALLON_TESTS=OFF >/dev/null
 cmake --build "$build" --target ballon_jaune make_sample >/dev/null
+cc -O2 -o "$build/thp" "$root/bench/thp.c"
 prog=$build/ballon_jaune
 
 rm -rf "$work"
@@ -48,16 +49,16 @@ full = Image.new("L", im.size, 255)
 Image.merge("RGB", (full, full, im.getchannel("B"))).save("out_pil.bmp")
 PY
 
-# The last command is no peer but a floor: it only fills a fresh buffer of the
-# file's size, as the program must, and shows what the page faults cost here.
-names=(ballon_jaune "dd copy" ImageMagick GraphicsMagick Pillow "fill a fresh buffer")
+# The last command is no peer: it is the program on a machine whose huge
+# pages are set to "never", where its buffer falls back to 4 KiB pages.
+names=(ballon_jaune "dd copy" ImageMagick GraphicsMagick Pillow "ballon_jaune, huge pages off")
 cmds=(
     "$prog </dev/null >/dev/null"
     "dd if=ballon.BMP of=copy bs=1M status=none"
     "convert ballon.BMP -channel RG -evaluate set 100% +channel BMP3:out_im.bmp"
     "gm convert ballon.BMP -operator red assign 100% -operator green assign 100% BMP3:out_gm.bmp"
     "$py pillow.py"
-    "$py -c \"b'\\x01' * $size\""
+    "$build/thp off $prog </dev/null >/dev/null"
 )
 
 cd "$work/big"
@@ -94,8 +95,10 @@ i16=$(instructions "$work/c16")
 i66=$(instructions "$work/c66")
 s16=$(stat -c %s "$work/c16/ballon.BMP")
 
+thp() { sed 's/.*\[\(.*\)\].*/\1/' "/sys/kernel/mm/transparent_hugepage/$1" 2>/dev/null || echo none; }
 echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB of memory," \
-    "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r)."
+    "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r);" \
+    "transparent huge pages: enabled $(thp enabled), defrag $(thp defrag)."
 "$py" - "$prog" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
 import json, statistics, sys
 prog, work = sys.argv[1], sys.argv[2]
@@ -111,16 +114,16 @@ for r in range(1, rounds + 1):
 med = [statistics.median(t) for t in times]
 print(f"Picture: 24-bit, 8192 x 10922, {size} bytes ({size / 2**20:.1f} MiB); "
       f"{rounds} rounds of 3 timed runs each.\n")
-print("| command | median wall time | ratio to ballon_jaune | peak memory |")
+print("| command | median wall time | ballon_jaune's time over it | peak memory |")
 print("|---|---:|---:|---:|")
 for n, m, p in zip(names, med, peaks):
-    print(f"| {n} | {m:.3f} s | {m / med[0]:.2f} | {p / 1024:.0f} MiB |")
+    print(f"| {n} | {m:.3f} s | {med[0] / m:.3f} | {p / 1024:.0f} MiB |")
 pairs = [a / b for a, b in zip(times[0], times[1])]
 print(f"\nballon_jaune / dd copy, median of {len(pairs)} alternating pairs: {statistics.median(pairs):.2f}")
 print(f"Peak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB")
-print("\nCommands, run in the picture's folder (ballon_jaune is build/bench/ballon_jaune):\n")
+print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
-    print(f"- {n}: `{c.replace(prog, 'ballon_jaune')}`")
+    print(f"- {n}: `{c.replace(prog, 'ballon_jaune').replace(prog[:-len('ballon_jaune')], '')}`")
 print(f"\ncallgrind: {i16} instructions on {s16} bytes, {i66} on 66 bytes: "
       f"{(i16 - i66) / s16:.3f} instructions per input byte")
 PY
