@@ -88,6 +88,8 @@ TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    if (windows())
+        GTEST_SKIP() << "Windows has no address-space limit to set, and Wine cannot start under one";
     Workdir dir;
     dir.put(kIn, four_by_one(0x7FFFFFFF, 54));
     const Outcome o = run_program(dir, Input::Empty, rlim_t{1} << 30);
@@ -100,8 +102,8 @@ TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
 // last of the buffer, and stepping past it must not wrap the index.
 TEST(Bytes, LastGroupOfTheLargestSize)
 {
-    if (wrapped())
-        GTEST_SKIP() << "a 2 GiB run is too slow under a wrapper such as valgrind";
+    if (under_valgrind())
+        GTEST_SKIP() << "a 2 GiB run is too slow under valgrind";
     const std::uint32_t size = 0x7FFFFFFF;
     Workdir dir;
     struct statvfs fsinfo {};

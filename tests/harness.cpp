@@ -64,10 +64,25 @@ std::optional<Bytes> read_regular(const std::string& file)
 
 } // namespace
 
+const std::string& program()
+{
+    static const std::string path = [] {
+        const char* p = std::getenv("BALLON_PROGRAM");
+        return std::string(p != nullptr && *p != '\0' ? p : BALLON_JAUNE_PATH);
+    }();
+    return path;
+}
+
+bool windows()
+{
+    const std::string& p = program();
+    return p.size() > 4 && p.compare(p.size() - 4, 4, ".exe") == 0;
+}
+
 std::string report(long long size, long long offset)
 {
-    return kOpened + "Taille du fichier = " + std::to_string(size) + "\nDebut de l'image = " +
-           std::to_string(offset) + "\n";
+    return kOpened + "Taille du fichier = " + std::to_string(size) + kEol + "Debut de l'image = " +
+           std::to_string(offset) + kEol;
 }
 
 Workdir::Workdir()
@@ -191,6 +206,12 @@ bool Child::read_until(const std::string& text)
     return true;
 }
 
+bool Child::started_within(int ms)
+{
+    pollfd p{out_fd_, POLLIN, 0};
+    return out_fd_ >= 0 && poll(&p, 1, ms) > 0;
+}
+
 bool Child::running()
 {
     if (status_)
@@ -232,6 +253,18 @@ Outcome Child::wait()
 
 bool wrapped() { return !wrapper().empty(); }
 
+bool under_valgrind()
+{
+    const auto words = wrapper();
+    return !words.empty() && fs::path(words[0]).filename() == "valgrind";
+}
+
+int start_seconds()
+{
+    const char* s = std::getenv("BALLON_START_SECONDS");
+    return s != nullptr ? std::atoi(s) : 0;
+}
+
 Program::Snapshot Program::snapshot(const std::string& file)
 {
     struct stat st {};
@@ -243,7 +276,7 @@ Program::Snapshot Program::snapshot(const std::string& file)
 std::vector<std::string> program_argv()
 {
     auto argv = wrapper();
-    argv.push_back(BALLON_JAUNE_PATH);
+    argv.push_back(program());
     return argv;
 }
 
@@ -261,15 +294,24 @@ static void keep_as_seed(const std::optional<Bytes>& input)
 }
 
 Program::Program(const Workdir& dir, Input input, rlim_t address_space)
-    : input_path_(dir.path(kIn)), before_(snapshot(input_path_)),
-      child_(program_argv(), dir.path(), input, address_space)
+    : input_path_(dir.path(kIn)), before_(snapshot(input_path_))
 {
     keep_as_seed(before_.bytes);
+    // The program prints its first line before it reads or writes much, so
+    // silence means its wrapper never got it going.
+    for (int start = 1;; start++) {
+        child_.reset(); // kills a hung start first
+        child_ = std::make_unique<Child>(program_argv(), dir.path(), input, address_space);
+        if (start_seconds() == 0 || start == kStarts || child_->started_within(start_seconds() * 1000))
+            break;
+        std::fprintf(stderr, "no output %d s after start %d of %d: starting again\n", start_seconds(), start,
+                     kStarts);
+    }
 }
 
 Outcome Program::wait()
 {
-    Outcome o = child_.wait();
+    Outcome o = child_->wait();
     const Snapshot after = snapshot(input_path_);
     EXPECT_TRUE(after.bytes == before_.bytes) << kIn << " was changed";
     EXPECT_EQ(after.mtime_ns, before_.mtime_ns) << kIn << " was touched";

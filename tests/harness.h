@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,17 @@ constexpr bool kAddressSanitizer = false;
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The program under test: $BALLON_PROGRAM if set (the Windows build, say),
+// else the one built beside the tests.
+const std::string& program();
+// True when that is a Windows program, whose console lines end in CR LF.
+bool windows();
+
 inline const std::string kIn = "ballon.BMP";
 inline const std::string kOut = "ballon_jaune.BMP";
-inline const std::string kOpened = "fichier ouvert :ballon.BMP\n";
-inline const std::string kPrompt = "Appuyer sur la toucher ENTREE pour finir!\n";
+inline const std::string kEol = windows() ? "\r\n" : "\n";
+inline const std::string kOpened = "fichier ouvert :ballon.BMP" + kEol;
+inline const std::string kPrompt = "Appuyer sur la toucher ENTREE pour finir!" + kEol;
 
 // The three lines of a successful load.
 std::string report(long long size, long long offset);
@@ -79,6 +87,8 @@ public:
 
     // Reads standard output until it holds text; false at its end.
     bool read_until(const std::string& text);
+    // True once there is output to read, or its end, within ms.
+    bool started_within(int ms);
     bool running();
     void type(const std::string& text);
     void close_input();
@@ -96,12 +106,14 @@ private:
 };
 
 // Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
-// set (valgrind, for one). The test's ballon.BMP must be left as it was.
+// set (valgrind or wine, for two). The test's ballon.BMP must be left as it
+// was. With $BALLON_START_SECONDS set, a start that prints nothing in that
+// time is taken for a hung start of the wrapper, and is made again.
 class Program {
 public:
     explicit Program(const Workdir& dir, Input input = Input::Pipe,
                      rlim_t address_space = RLIM_INFINITY);
-    Child& child() { return child_; }
+    Child& child() { return *child_; }
     // Reaps the program and checks that its input file is unchanged.
     Outcome wait();
 
@@ -113,7 +125,7 @@ private:
     static Snapshot snapshot(const std::string& file);
     std::string input_path_;
     Snapshot before_;
-    Child child_;
+    std::unique_ptr<Child> child_;
 };
 
 Outcome run_program(const Workdir& dir, Input input = Input::Empty,
@@ -121,8 +133,14 @@ Outcome run_program(const Workdir& dir, Input input = Input::Empty,
 
 // True when the program runs behind a wrapper such as valgrind.
 bool wrapped();
+// True when that wrapper is valgrind, which makes a run many times slower.
+bool under_valgrind();
 // The command that runs the program: the wrapper's words, then its path.
 std::vector<std::string> program_argv();
+// How many times a start that hangs is tried, and how long each may take to
+// print something: 0 without $BALLON_START_SECONDS, and then no retry.
+constexpr int kStarts = 3;
+int start_seconds();
 
 // A 24-bit bottom-up BMP whose pixel and padding bytes all differ from their
 // neighbours and from 255, so that any byte that moves or is missed shows.

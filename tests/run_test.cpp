@@ -104,14 +104,15 @@ TEST(Run, UnwritableOutputIsSilent)
     EXPECT_EQ(o.status, 0);
 }
 
-// The stream opens a directory and then reads nothing from it: a header of
-// zeros, and an empty output.
+// On Linux the stream opens a directory and then reads nothing from it: a
+// header of zeros. Windows refuses to open it, as for a missing input. Either
+// way the output is empty.
 TEST(Run, InputNameHeldByADirectory)
 {
     Workdir dir;
     ASSERT_EQ(mkdir(dir.path(kIn).c_str(), 0755), 0);
     const Outcome o = run_program(dir);
-    EXPECT_EQ(o.out, report(0, 0) + kPrompt);
+    EXPECT_EQ(o.out, (windows() ? "erreur" : report(0, 0)) + kPrompt);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(dir.get(kOut), Bytes{});
 }
@@ -134,9 +135,9 @@ private:
     std::string socket_, dir_;
 };
 
-bool wait_for(const std::function<bool()>& done)
+bool wait_for(const std::function<bool()>& done, int seconds = 60)
 {
-    for (int i = 0; i < 600; i++, usleep(100'000))
+    for (int i = 0; i < seconds * 10; i++, usleep(100'000))
         if (done())
             return true;
     return false;
@@ -158,14 +159,23 @@ TEST(Run, WaitsForEnterInARealTerminal)
     for (const std::string& word : program_argv())
         cmd.push_back(word);
     const Tmux tmux(dir);
-    ASSERT_EQ(tmux(cmd).status, 0);
 
+    // The screen shows lines, whatever ends them in the program.
+    const std::string prompt = "Appuyer sur la toucher ENTREE pour finir!\n";
+    const std::string lines = "fichier ouvert :ballon.BMP\nTaille du fichier = 66\nDebut de l'image = 54\n" + prompt;
     std::string screen;
-    EXPECT_TRUE(wait_for([&] {
+    const auto prompted = [&] {
         screen = tmux({"capture-pane", "-p", "-t", "bj"}).out;
-        return screen.find(kPrompt) != std::string::npos;
-    })) << "screen:\n" << screen;
-    EXPECT_NE(screen.find(report(66, 54)), std::string::npos) << screen;
+        return screen.find(prompt) != std::string::npos;
+    };
+    for (int start = 1;; start++) { // as in Program, a silent start is made again
+        ASSERT_EQ(tmux(cmd).status, 0);
+        if (start_seconds() == 0 || start == kStarts || wait_for(prompted, start_seconds()))
+            break;
+        tmux({"kill-server"});
+    }
+    EXPECT_TRUE(wait_for(prompted)) << "screen:\n" << screen;
+    EXPECT_NE(screen.find(lines), std::string::npos) << screen;
     pause_briefly();
     EXPECT_FALSE(dir.get("status")) << "ended before ENTER";
 
