@@ -21,8 +21,9 @@ start)
     mkdir -p "$WINEPREFIX"
     for try in 1 2 3; do
         step 60 wineserver -k # one left from an earlier run
-        # Without a display, a console reads keys only through the null
-        # graphics driver, which a server takes up as it starts.
+        # With no display, a console in a terminal loses keys now and then
+        # (a quarter of ENTERs in one trial) unless Wine has the null
+        # graphics driver, which a server takes up only as it starts.
         if step 300 wineboot -i &&
             step 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f &&
             step 60 wineserver -w && step 30 wineserver -p && step 120 wineboot; then
