@@ -24,6 +24,16 @@ Bytes four_by_one(std::uint32_t size, std::uint32_t offset)
 
 const std::string kRefused = kOpened + "erreur";
 
+// The rule, for tables too long to write out: byte i of [offset, end) becomes
+// 255 unless i - offset is a multiple of 3.
+Bytes recoloured(Bytes bytes, std::uint32_t offset)
+{
+    for (std::size_t i = offset; i < bytes.size(); i++)
+        if ((i - offset) % 3 != 0)
+            bytes[i] = 255;
+    return bytes;
+}
+
 struct Case {
     const char* name;
     Bytes input;
@@ -135,8 +145,7 @@ TEST(Bytes, LastGroupOfTheLargestSize)
 }
 
 // Each phase of the groups against the start of the buffer, and each length
-// of tail that whole 48-byte blocks can leave: byte i of [offset, size)
-// becomes 255 unless i - offset is a multiple of 3.
+// of tail that whole 48-byte blocks can leave.
 TEST(Bytes, EveryOffsetPhaseAndTailLength)
 {
     for (std::uint32_t offset : {54u, 55u, 56u})
@@ -145,10 +154,7 @@ TEST(Bytes, EveryOffsetPhaseAndTailLength)
             Bytes input = resized(bmp24(17, 3), size);
             put32(input, 2, size);
             put32(input, 10, offset);
-            Bytes want = input;
-            for (std::uint32_t i = offset; i < size; i++)
-                if ((i - offset) % 3 != 0)
-                    want[i] = 255;
+            const Bytes want = recoloured(input, offset);
 
             Workdir dir;
             dir.put(kIn, input);
@@ -161,8 +167,7 @@ TEST(Bytes, EveryOffsetPhaseAndTailLength)
 
 // Buffers of 1 MiB and more are held in 2 MiB pages, their length rounded up:
 // sizes either side of that threshold and of a 2 MiB boundary, each phase of
-// the groups, and a file that holds less than it declares. Byte i of
-// [offset, size) becomes 255 unless i - offset is a multiple of 3.
+// the groups, and a file that holds less than it declares.
 TEST(Bytes, LargeBuffers)
 {
     constexpr std::uint32_t MiB = 1 << 20;
@@ -184,12 +189,8 @@ TEST(Bytes, LargeBuffers)
         input[0] = 'B';
         input[1] = 'M';
         put32(input, 2, c.size);
-        put32(input, 6, 0);
         put32(input, 10, c.offset);
-        Bytes want = resized(input, c.size);
-        for (std::uint32_t i = c.offset; i < c.size; i++)
-            if ((i - c.offset) % 3 != 0)
-                want[i] = 255;
+        const Bytes want = recoloured(resized(input, c.size), c.offset);
 
         Workdir dir;
         dir.put(kIn, input);
