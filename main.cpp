@@ -2,6 +2,7 @@
 // to 255 and writes the result to ballon_jaune.BMP.
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,11 @@ int quitter()
 
 int main()
 {
+#ifdef SIGPIPE
+    // A reader that went away must not end the run: console writes then
+    // fail in silence, like any other console failure.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     mettre_donnees_dans_tableau();
     colorer_image();
     enregistrer_image_filtree();

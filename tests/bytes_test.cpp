@@ -24,16 +24,6 @@ Bytes four_by_one(std::uint32_t size, std::uint32_t offset)
 
 const std::string kRefused = kOpened + "erreur";
 
-// The rule, for tables too long to write out: byte i of [offset, end) becomes
-// 255 unless i - offset is a multiple of 3.
-Bytes recoloured(Bytes bytes, std::uint32_t offset)
-{
-    for (std::size_t i = offset; i < bytes.size(); i++)
-        if ((i - offset) % 3 != 0)
-            bytes[i] = 255;
-    return bytes;
-}
-
 struct Case {
     const char* name;
     Bytes input;

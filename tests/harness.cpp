@@ -112,7 +112,7 @@ void Workdir::put(const std::string& name, const Bytes& bytes) const
 std::optional<Bytes> Workdir::get(const std::string& name) const { return read_regular(path(name)); }
 
 Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
-             rlim_t address_space, bool quiet)
+             rlim_t address_space, bool quiet, Output output)
     : deadline_ms_(now_ms() + kDeadlineMs)
 {
     std::vector<char*> args;
@@ -125,12 +125,20 @@ Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input
         throw std::runtime_error("pipe failed");
     const int empty = input == Input::Empty ? open("/dev/null", O_RDONLY) : -1;
     const int discard = quiet ? open("/dev/null", O_WRONLY) : -1;
+    if (output == Output::Gone) {
+        close(out[0]);
+        out[0] = -1;
+    }
 
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
+        signal(SIGPIPE, SIG_DFL); // ignored by these tests, and that would be inherited
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(out[1], 1);
         if (quiet)
             dup2(discard, 2);
@@ -237,6 +245,13 @@ void Child::close_input()
     in_fd_ = -1;
 }
 
+void Child::close_output()
+{
+    if (out_fd_ >= 0)
+        close(out_fd_);
+    out_fd_ = -1;
+}
+
 Outcome Child::wait()
 {
     while (read_some()) {
@@ -293,7 +308,7 @@ static void keep_as_seed(const std::optional<Bytes>& input)
     std::ofstream(std::string(seeds) + "/" + name, std::ios::binary) << text;
 }
 
-Program::Program(const Workdir& dir, Input input, rlim_t address_space)
+Program::Program(const Workdir& dir, Input input, rlim_t address_space, Output output)
     : input_path_(dir.path(kIn)), before_(snapshot(input_path_))
 {
     keep_as_seed(before_.bytes);
@@ -301,8 +316,9 @@ Program::Program(const Workdir& dir, Input input, rlim_t address_space)
     // silence means its wrapper never got it going.
     for (int start = 1;; start++) {
         child_.reset(); // kills a hung start first
-        child_ = std::make_unique<Child>(program_argv(), dir.path(), input, address_space);
-        if (start_seconds() == 0 || start == kStarts || child_->started_within(start_seconds() * 1000))
+        child_ = std::make_unique<Child>(program_argv(), dir.path(), input, address_space, false, output);
+        if (start_seconds() == 0 || start == kStarts || output == Output::Gone ||
+            child_->started_within(start_seconds() * 1000))
             break;
         std::fprintf(stderr, "no output %d s after start %d of %d: starting again\n", start_seconds(), start,
                      kStarts);
@@ -361,6 +377,14 @@ Bytes set255(Bytes bytes, std::initializer_list<std::size_t> indices)
 {
     for (std::size_t i : indices)
         bytes.at(i) = 255;
+    return bytes;
+}
+
+Bytes recoloured(Bytes bytes, std::size_t offset)
+{
+    for (std::size_t i = offset; i < bytes.size(); i++)
+        if ((i - offset) % 3 != 0)
+            bytes[i] = 255;
     return bytes;
 }
 

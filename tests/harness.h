@@ -69,6 +69,11 @@ enum class Input {
     Pipe,   // a pipe that the test writes to and closes
 };
 
+enum class Output {
+    Read, // a pipe that the test reads
+    Gone, // a pipe whose reader has gone before the start
+};
+
 struct Outcome {
     std::string out; // everything written to standard output
     int status;      // exit status, or 128 + signal number
@@ -78,9 +83,10 @@ struct Outcome {
 // generous deadline in total, then kills the child and reports a failure.
 class Child {
 public:
-    // A quiet child's standard error is thrown away.
+    // A quiet child's standard error is thrown away. It starts as from a
+    // shell: every signal at its default and none blocked.
     Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
-          rlim_t address_space = RLIM_INFINITY, bool quiet = false);
+          rlim_t address_space = RLIM_INFINITY, bool quiet = false, Output output = Output::Read);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -92,6 +98,8 @@ public:
     bool running();
     void type(const std::string& text);
     void close_input();
+    // The reader goes away: later writes to standard output fail.
+    void close_output();
     Outcome wait();
 
 private:
@@ -108,11 +116,12 @@ private:
 // Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
 // set (valgrind or wine, for two). The test's ballon.BMP must be left as it
 // was. With $BALLON_START_SECONDS set, a start that prints nothing in that
-// time is taken for a hung start of the wrapper, and is made again.
+// time is taken for a hung start of the wrapper, and is made again (unless
+// there is no output to see).
 class Program {
 public:
     explicit Program(const Workdir& dir, Input input = Input::Pipe,
-                     rlim_t address_space = RLIM_INFINITY);
+                     rlim_t address_space = RLIM_INFINITY, Output output = Output::Read);
     Child& child() { return *child_; }
     // Reaps the program and checks that its input file is unchanged.
     Outcome wait();
@@ -149,5 +158,8 @@ void put32(Bytes& bytes, std::size_t at, std::uint32_t value);
 // The first n bytes, followed by zeros where the bytes run out.
 Bytes resized(Bytes bytes, std::size_t n);
 Bytes set255(Bytes bytes, std::initializer_list<std::size_t> indices);
+// The rule, for pictures too large to write out: byte i of [offset, end)
+// becomes 255 unless i - offset is a multiple of 3.
+Bytes recoloured(Bytes bytes, std::size_t offset);
 
 } // namespace bj

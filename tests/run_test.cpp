@@ -83,6 +83,32 @@ TEST(Run, MissingInputGivesErreurAndAnEmptyOutput)
     }
 }
 
+// A reader that goes away, as `ballon_jaune | head -n1` does, makes the
+// console writes fail and changes nothing else. The picture is large enough
+// that the closing prompt comes well after the first line has been read.
+TEST(Run, ClosedStandardOutputChangesNothingElse)
+{
+    const Bytes picture = bmp24(1024, 1024); // 3 MiB, rows with no padding
+    const std::string all = report(picture.size(), 54) + kPrompt;
+    for (bool after_first_line : {false, true}) {
+        const char* name = after_first_line ? "reader gone after the first line" : "reader gone before the start";
+        Workdir dir;
+        dir.put(kIn, picture);
+        Program p(dir, Input::Pipe, RLIM_INFINITY, after_first_line ? Output::Read : Output::Gone);
+        if (after_first_line) {
+            ASSERT_TRUE(p.child().read_until(kOpened)) << name;
+            p.child().close_output();
+        }
+        pause_briefly();
+        EXPECT_TRUE(p.child().running()) << name << ": still waits for ENTER";
+        p.child().type("\n");
+        const Outcome o = p.wait();
+        EXPECT_EQ(o.status, 0) << name;
+        EXPECT_EQ(o.out, all.substr(0, o.out.size())) << name << ": what was read";
+        EXPECT_EQ(dir.get(kOut), recoloured(picture, 54)) << name;
+    }
+}
+
 TEST(Run, OutputNameHeldByADirectoryIsSilent)
 {
     Workdir dir;
