@@ -39,9 +39,13 @@ std::uint32_t lire_entete(std::int32_t debut, std::int32_t longueur)
 // buffer is aligned to 2 MiB, its length rounded up, and advised for huge
 // pages: 512 times fewer faults. Any failure takes the plain path. Either way
 // the buffer is released with std::free.
+// 2 MiB is a multiple of every base page size (4, 16 or 64 KiB), as madvise
+// needs. Where a huge page is larger (32 or 512 MiB with 16 or 64 KiB base
+// pages), the kernel backs with it only the parts of the buffer that hold a
+// whole one, and the rest keeps base pages.
 unsigned char* allouer_tampon(std::uint32_t taille)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#ifdef __linux__
     constexpr std::size_t page = std::size_t{2} << 20;
     // From 1 MiB on this saves over a third of a run (bench/threshold.sh),
     // and rounding up at most doubles the buffer.
