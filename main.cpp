@@ -1,6 +1,9 @@
 // ballon_jaune: reads ballon.BMP, sets the green and red bytes of every pixel
 // to 255 and writes the result to ballon_jaune.BMP.
 
+// A 32-bit build must open a ballon.BMP of 2 GiB or more as a 64-bit one does.
+#define _FILE_OFFSET_BITS 64
+
 #include <cmath>
 #include <csignal>
 #include <cstdint>
