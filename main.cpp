@@ -79,8 +79,9 @@ void mettre_donnees_dans_tableau()
     //   2  4  file size         (sets the buffer, recolouring and output length)
     //   6  4  two reserved words (not examined)
     //  10  4  pixel data offset (where the first three-byte group starts)
-    // A file under 14 bytes leaves the rest of the header at zero.
-    std::fread(fileheader, 1, sizeof fileheader, orgBMPfile);
+    // A file under 14 bytes leaves the rest of the header at zero, so the
+    // count read does not matter.
+    [[maybe_unused]] const std::size_t entete = std::fread(fileheader, 1, sizeof fileheader, orgBMPfile);
     std::fseek(orgBMPfile, 0, SEEK_SET);
     const std::uint32_t taille = lire_entete(2, 4);
     const std::uint32_t debut = lire_entete(10, 4);
