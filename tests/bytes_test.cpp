@@ -151,6 +151,7 @@ TEST(Bytes, EveryOffsetPhaseAndTailLength)
             const Outcome o = run_program(dir);
             const std::string name = "offset " + std::to_string(offset) + ", tail " + std::to_string(tail);
             EXPECT_EQ(o.out, report(size, offset) + kPrompt) << name;
+            EXPECT_EQ(o.status, 0) << name;
             EXPECT_EQ(dir.get(kOut), want) << name;
         }
 }
