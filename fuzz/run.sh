@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Fuzzes the unchanged program with AFL++ for SECONDS (default 600), seeded
-# with every input the end-to-end tests give it. Prints executions, crashes
-# and hangs; exits non-zero if any input crashed it.
+# Fuzzes the unchanged program with AFL++ for SECONDS (default 600): two
+# instances, one a core, sharing one corpus, one on the plain build and one
+# on a build with AddressSanitizer and UBSan, which also catch the faults
+# that do not crash. Seeded with every input the end-to-end tests give the
+# program. Prints each instance's executions, crashes and hangs; exits
+# non-zero if any input crashed either build.
 #
 #   bash fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -14,33 +17,64 @@ if ! command -v afl-fuzz >/dev/null || ! command -v afl-c++ >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends afl++
 fi
 
-# Outputs of up to 512 MiB are written at every run: keep them in memory.
+# Outputs of up to 512 MiB are written at every run: keep them in memory,
+# one working folder an instance, as each reads ballon.BMP from its own.
 run=$(mktemp -d /dev/shm/ballon_fuzz.XXXXXX)
-trap 'rm -rf "$run"' EXIT
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$run"' EXIT
 rm -rf "$work"
-mkdir -p "$work/seeds"
+mkdir -p "$work/seeds" "$run/plain" "$run/asan"
 AFL_QUIET=1 afl-c++ -std=c++17 -O2 -o "$work/ballon_jaune" "$root/main.cpp"
+AFL_QUIET=1 AFL_USE_ASAN=1 AFL_USE_UBSAN=1 afl-c++ -std=c++17 -O1 -g -o "$work/ballon_jaune_asan" "$root/main.cpp"
 
-# The 2 GiB run is left out: its input is one of the seeds anyway.
+# The 2 GiB test is left out for its time; the allocation-failure test
+# gives a seed that declares as much.
 cmake --preset test >/dev/null
 cmake --build --preset test >/dev/null
 BALLON_SEED_DIR=$work/seeds "$root/build/test/tests/e2e_tests" \
     --gtest_filter='-*LastGroupOfTheLargestSize*' >/dev/null
-find "$work/seeds" -type f -empty -delete # AFL++ refuses empty seeds
+# AFL++ refuses empty seeds and reads only the first MiB of larger ones.
+find "$work/seeds" -type f \( -empty -o -size +1048576c \) -delete
 echo "fuzz: $(ls "$work/seeds" | wc -l) seeds from the tests, ${seconds}s"
 
-# The program opens ballon.BMP in its working directory, and the memory
-# limit turns a declared size near 2 GiB into its allocation-failure path.
-cd "$run"
-AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1 \
-    afl-fuzz -i "$work/seeds" -o "$work/out" -f ballon.BMP -m 512 -t 1000 -V "$seconds" \
-    -- "$work/ballon_jaune" >"$work/afl.log" 2>&1 || { tail -30 "$work/afl.log"; exit 1; }
+# A declared size near 2 GiB must end in the program's allocation-failure
+# path ("erreur") in both builds: for the plain one 512 MiB of address space
+# (-m 512); ASan needs -m none, and refuses an allocation over 512 MiB itself.
+export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
+fuzz() { # name, afl-fuzz options..., -- program
+    local name=$1
+    shift
+    (cd "$run/$name" && exec afl-fuzz -i "$work/seeds" -o "$work/out" -f ballon.BMP -V "$seconds" "$@") \
+        >"$work/$name.log" 2>&1 &
+    pids+=($!)
+}
+fuzz plain -M plain -m 512 -t 1000 -- "$work/ballon_jaune"
+ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=512 \
+    fuzz asan -S asan -m none -t 2000 -- "$work/ballon_jaune_asan"
+failed=0
+for k in 0 1; do
+    wait "${pids[$k]}" || failed=1
+done
+pids=()
 
-stat() { sed -n "s/^$1 *: *//p" "$work/out/default/fuzzer_stats"; }
-crashes=$(stat saved_crashes)
-echo "fuzz: $(stat execs_done) executions, $crashes crashes, $(stat saved_hangs) hangs" \
-    "in $(stat run_time)s, $(stat corpus_count) inputs in the corpus"
-if [ "$crashes" != 0 ]; then
-    ls "$work/out/default/crashes"
-    exit 1
-fi
+crashed=0
+for name in plain asan; do
+    stats=$work/out/$name/fuzzer_stats
+    if [ ! -f "$stats" ]; then
+        echo "fuzz: the $name instance did not run:"
+        tail -30 "$work/$name.log"
+        exit 1
+    fi
+    stat() { sed -n "s/^$1 *: *//p" "$stats"; }
+    crashes=$(stat saved_crashes)
+    echo "fuzz: $name: $(stat execs_done) executions, $crashes crashes, $(stat saved_hangs) hangs" \
+        "in $(stat run_time)s, $(stat corpus_count) inputs in its corpus"
+    if [ "$crashes" != 0 ]; then
+        ls "$work/out/$name/crashes"
+        crashed=1
+    fi
+done
+[ "$failed" = 0 ] || { echo "fuzz: afl-fuzz failed"; tail -30 "$work/plain.log" "$work/asan.log"; exit 1; }
+[ "$crashed" = 0 ]
+echo "fuzz: $(($(sed -n 's/^execs_done *: *//p' "$work/out/plain/fuzzer_stats") + \
+    $(sed -n 's/^execs_done *: *//p' "$work/out/asan/fuzzer_stats"))) executions in all, 0 crashes"
