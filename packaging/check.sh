@@ -89,7 +89,11 @@ cmp "$work/ref/ballon.BMP" "$work/zip/ballon.BMP" # the sample it ships
 [ "$(grep -c $'\r$' "$work/zip/README.txt")" = "$(wc -l <"$work/zip/README.txt")" ] ||
     fail "README.txt: not every line ends in CR LF"
 sed 's/$/\r/' "$work/ref/stdout" >"$work/stdout.crlf"
-run_in "$work/zip" wine "$work/zip/ballon_jaune.exe"
+# Wine now and then fails to start and prints nothing: such a start is made again.
+for try in 1 2 3; do
+    run_in "$work/zip" wine "$work/zip/ballon_jaune.exe" && [ -s "$work/zip/stdout" ] && break
+    [ "$try" != 3 ] || fail "the exe did not run under Wine"
+done
 same "$zip" "$work/zip" "$work/stdout.crlf"
 
 echo "== the exe's resources"

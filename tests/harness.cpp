@@ -220,6 +220,13 @@ bool Child::started_within(int ms)
     return out_fd_ >= 0 && poll(&p, 1, ms) > 0;
 }
 
+bool Child::ended_silently()
+{
+    if (!out_.empty() || read_some())
+        return false;
+    return wait().status != 0;
+}
+
 bool Child::running()
 {
     if (status_)
@@ -312,16 +319,21 @@ Program::Program(const Workdir& dir, Input input, rlim_t address_space, Output o
     : input_path_(dir.path(kIn)), before_(snapshot(input_path_))
 {
     keep_as_seed(before_.bytes);
-    // The program prints its first line before it reads or writes much, so
-    // silence means its wrapper never got it going.
+    // The program prints its first line before it reads or writes much, and
+    // prints something before it ends, so silence means its wrapper never
+    // got it going. Wine, for one, hangs now and then at its first start, and
+    // about once in 5000 starts cannot map the address it needs and exits 1.
     for (int start = 1;; start++) {
         child_.reset(); // kills a hung start first
         child_ = std::make_unique<Child>(program_argv(), dir.path(), input, address_space, false, output);
-        if (start_seconds() == 0 || start == kStarts || output == Output::Gone ||
-            child_->started_within(start_seconds() * 1000))
+        if (start_seconds() == 0 || start == kStarts || output == Output::Gone)
             break;
-        std::fprintf(stderr, "no output %d s after start %d of %d: starting again\n", start_seconds(), start,
-                     kStarts);
+        const char* failed = !child_->started_within(start_seconds() * 1000) ? "printed nothing in time"
+                             : child_->ended_silently()                      ? "ended at once, printing nothing"
+                                                                              : nullptr;
+        if (failed == nullptr)
+            break;
+        std::fprintf(stderr, "start %d of %d %s: starting again\n", start, kStarts, failed);
     }
 }
 

@@ -95,6 +95,8 @@ public:
     bool read_until(const std::string& text);
     // True once there is output to read, or its end, within ms.
     bool started_within(int ms);
+    // Once started: true when it ended with a failure and printed nothing.
+    bool ended_silently();
     bool running();
     void type(const std::string& text);
     void close_input();
@@ -116,8 +118,8 @@ private:
 // Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
 // set (valgrind or wine, for two). The test's ballon.BMP must be left as it
 // was. With $BALLON_START_SECONDS set, a start that prints nothing in that
-// time is taken for a hung start of the wrapper, and is made again (unless
-// there is no output to see).
+// time, or that fails without printing a byte, is taken for a failed start
+// of the wrapper and is made again (unless there is no output to see).
 class Program {
 public:
     explicit Program(const Workdir& dir, Input input = Input::Pipe,

@@ -194,9 +194,13 @@ TEST(Run, WaitsForEnterInARealTerminal)
         screen = tmux({"capture-pane", "-p", "-t", "bj"}).out;
         return screen.find(prompt) != std::string::npos;
     };
-    for (int start = 1;; start++) { // as in Program, a silent start is made again
+    // As in Program, a start that hangs or ends before the prompt is taken
+    // for a failed start of the wrapper and made again.
+    const auto prompted_or_ended = [&] { return prompted() || dir.get("status").has_value(); };
+    for (int start = 1;; start++) {
+        std::filesystem::remove(dir.path("status"));
         ASSERT_EQ(tmux(cmd).status, 0);
-        if (start_seconds() == 0 || start == kStarts || wait_for(prompted, start_seconds()))
+        if (start_seconds() == 0 || start == kStarts || (wait_for(prompted_or_ended, start_seconds()) && prompted()))
             break;
         tmux({"kill-server"});
     }
