@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times ballon_jaune on a 256 MiB 24-bit picture against a plain copy and the
-# tools a user would pick instead, after checking that they all produce the
+# Times ballon_jaune on a 256 MiB 24-bit picture, as built here and as the
+# amd64 .deb ships it, against a plain copy and the tools a user would pick
+# instead, after checking that they all produce the
 # same pixels, and prints a Markdown table. Also counts the program's
 # user-space instructions per byte with callgrind.
 #
@@ -33,6 +34,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBALLON_TESTS=
 cmake --build "$build" --target ballon_jaune make_sample >/dev/null
 cc -O2 -o "$build/thp" "$root/bench/thp.c"
 prog=$build/ballon_jaune
+# And the program as the amd64 .deb ships it, built with Debian's hardening
+# flags: the release's amd64 build alone.
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target linux_amd64 >/dev/null)
+rm -rf "$build/deb"
+dpkg-deb -x "$(ls "$root"/build/release-build/amd64/packages/ballon-jaune_*_amd64.deb)" "$build/deb"
+packaged=$build/deb/usr/bin/ballon_jaune
 
 rm -rf "$work"
 mkdir -p "$work/big" "$work/c16" "$work/c66"
@@ -51,9 +58,11 @@ PY
 
 # The last command is no peer: it is the program on a machine whose huge
 # pages are set to "never", where its buffer falls back to 4 KiB pages.
-names=(ballon_jaune "dd copy" ImageMagick GraphicsMagick Pillow "ballon_jaune, huge pages off")
+names=(ballon_jaune "ballon_jaune from the .deb" "dd copy" ImageMagick GraphicsMagick Pillow
+    "ballon_jaune, huge pages off")
 cmds=(
     "$prog </dev/null >/dev/null"
+    "$packaged </dev/null >/dev/null"
     "dd if=ballon.BMP of=copy bs=1M status=none"
     "convert ballon.BMP -channel RG -evaluate set 100% +channel BMP3:out_im.bmp"
     "gm convert ballon.BMP -operator red assign 100% -operator green assign 100% BMP3:out_gm.bmp"
@@ -63,7 +72,10 @@ cmds=(
 
 cd "$work/big"
 echo "checking that every peer gives the same pixels as ballon_jaune ..." >&2
+"$packaged" </dev/null >/dev/null
+mv ballon_jaune.BMP from_deb.BMP
 for c in "${cmds[@]}"; do sh -c "$c"; done
+cmp from_deb.BMP ballon_jaune.BMP || { echo "the .deb's program gives other bytes" >&2; exit 1; }
 "$py" - <<'PY'
 from PIL import Image
 import hashlib, sys
@@ -99,11 +111,11 @@ thp() { sed 's/.*\[\(.*\)\].*/\1/' "/sys/kernel/mm/transparent_hugepage/$1" 2>/d
 echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB of memory," \
     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r);" \
     "transparent huge pages: enabled $(thp enabled), defrag $(thp defrag)."
-"$py" - "$prog" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
+"$py" - "$prog" "$packaged" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
 import json, statistics, sys
-prog, work = sys.argv[1], sys.argv[2]
-rounds, size, i16, i66, s16 = (int(a) for a in sys.argv[3:8])
-rest = sys.argv[8:]
+prog, packaged, work = sys.argv[1:4]
+rounds, size, i16, i66, s16 = (int(a) for a in sys.argv[4:9])
+rest = sys.argv[9:]
 sep = rest.index("--")
 peaks, rest = [int(k) for k in rest[:sep]], rest[sep + 1:]
 names, cmds = rest[:len(peaks)], rest[len(peaks) + 1:]
@@ -118,12 +130,16 @@ print("| command | median wall time | ballon_jaune's time over it | peak memory 
 print("|---|---:|---:|---:|")
 for n, m, p in zip(names, med, peaks):
     print(f"| {n} | {m:.3f} s | {med[0] / m:.3f} | {p / 1024:.0f} MiB |")
-pairs = [a / b for a, b in zip(times[0], times[1])]
-print(f"\nballon_jaune / dd copy, median of {len(pairs)} alternating pairs: {statistics.median(pairs):.2f}")
+def pairs(k, j):
+    return statistics.median(a / b for a, b in zip(times[k], times[j]))
+print(f"\nballon_jaune / dd copy, median of {len(times[0])} alternating pairs: {pairs(0, 2):.2f}")
+print(f"ballon_jaune from the .deb / ballon_jaune, median of {len(times[0])} alternating pairs: {pairs(1, 0):.2f}")
+print(f"ballon_jaune from the .deb / dd copy, median of {len(times[0])} alternating pairs: {pairs(1, 2):.2f}")
 print(f"Peak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
-    print(f"- {n}: `{c.replace(prog, 'ballon_jaune').replace(prog[:-len('ballon_jaune')], '')}`")
+    c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(prog, "ballon_jaune")
+    print(f"- {n}: `{c.replace(prog[:-len('ballon_jaune')], '')}`")
 print(f"\ncallgrind: {i16} instructions on {s16} bytes, {i66} on 66 bytes: "
       f"{(i16 - i66) / s16:.3f} instructions per input byte")
 PY
