@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,30 @@ namespace {
 // Long enough for a program that fails to wait to have ended, even under
 // valgrind; a liveness check, not a timing.
 void pause_briefly() { usleep(wrapped() ? 1'000'000 : 200'000); }
+
+// Reads n bytes from a FIFO as the writer writes them, until it has ended.
+Bytes drain(const std::string& fifo, std::size_t n, Child& writer)
+{
+    Bytes got;
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    while (fd >= 0 && got.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            if (!writer.running())
+                break;
+            continue;
+        }
+        std::uint8_t buf[65536];
+        const ssize_t k = read(fd, buf, sizeof buf);
+        if (k > 0)
+            got.insert(got.end(), buf, buf + k);
+        else if (p.revents & POLLHUP)
+            break; // the writer has closed it
+    }
+    if (fd >= 0)
+        close(fd);
+    return got;
+}
 
 } // namespace
 
@@ -84,28 +110,36 @@ TEST(Run, MissingInputGivesErreurAndAnEmptyOutput)
 }
 
 // A reader that goes away, as `ballon_jaune | head -n1` does, makes the
-// console writes fail and changes nothing else. The picture is large enough
-// that the closing prompt comes well after the first line has been read.
+// console writes fail and changes nothing else. In the second case the
+// output file is a FIFO, which the test drains only once it has closed the
+// reader: the program cannot print its closing prompt before then.
 TEST(Run, ClosedStandardOutputChangesNothingElse)
 {
-    const Bytes picture = bmp24(1024, 1024); // 3 MiB, rows with no padding
-    const std::string all = report(picture.size(), 54) + kPrompt;
+    const Bytes picture = bmp24(256, 256); // 196662 bytes, more than a pipe holds
+    const Bytes want = recoloured(picture, 54);
     for (bool after_first_line : {false, true}) {
         const char* name = after_first_line ? "reader gone after the first line" : "reader gone before the start";
         Workdir dir;
         dir.put(kIn, picture);
+        if (after_first_line) {
+            ASSERT_EQ(mkfifo(dir.path(kOut).c_str(), 0644), 0);
+        }
         Program p(dir, Input::Pipe, RLIM_INFINITY, after_first_line ? Output::Read : Output::Gone);
+        std::optional<Bytes> written;
         if (after_first_line) {
             ASSERT_TRUE(p.child().read_until(kOpened)) << name;
             p.child().close_output();
+            written = drain(dir.path(kOut), want.size(), p.child());
         }
         pause_briefly();
         EXPECT_TRUE(p.child().running()) << name << ": still waits for ENTER";
         p.child().type("\n");
         const Outcome o = p.wait();
         EXPECT_EQ(o.status, 0) << name;
+        const std::string all = report(picture.size(), 54) + kPrompt;
         EXPECT_EQ(o.out, all.substr(0, o.out.size())) << name << ": what was read";
-        EXPECT_EQ(dir.get(kOut), recoloured(picture, 54)) << name;
+        EXPECT_LT(o.out.size(), all.size()) << name << ": the prompt came after the reader had gone";
+        EXPECT_EQ(after_first_line ? written : dir.get(kOut), want) << name;
     }
 }
 
