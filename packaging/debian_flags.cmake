@@ -21,9 +21,17 @@ if(NOT CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 ballon_dpkg(BALLON_DEB_ARCH dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH)
 
+# Debian's defaults alone: the variables and the user's file by which
+# dpkg-buildflags lets a builder change them are left out.
+set(unset --unset=DEB_BUILD_OPTIONS)
 foreach(flag CPPFLAGS CXXFLAGS LDFLAGS)
-  ballon_dpkg(${flag} ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${BALLON_DEB_ARCH} DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    dpkg-buildflags --get ${flag})
+  foreach(how SET STRIP APPEND PREPEND MAINT_SET MAINT_STRIP MAINT_APPEND MAINT_PREPEND)
+    list(APPEND unset --unset=DEB_${flag}_${how})
+  endforeach()
+endforeach()
+foreach(flag CPPFLAGS CXXFLAGS LDFLAGS)
+  ballon_dpkg(${flag} ${CMAKE_COMMAND} -E env ${unset} XDG_CONFIG_HOME=/nonexistent
+    DEB_HOST_ARCH=${BALLON_DEB_ARCH} DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${flag})
 endforeach()
 # The build folder stays out of the binaries too, as the source folder does.
 set(CMAKE_CXX_FLAGS "${CPPFLAGS} ${CXXFLAGS} -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")

@@ -18,8 +18,8 @@ export LC_ALL=C
 case ${1-} in
 linux)
     cmake=$2 cpack=$3 build=$4 out=$5 name=$6
+    rm -rf "$out" "$build/tarball" # no package of an earlier version stays
     "$cpack" --config "$build/CPackConfig.cmake" -B "$out"
-    rm -rf "$build/tarball"
     "$cmake" --install "$build" --component Unspecified --prefix "$build/tarball/$name"
     tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
         --mode=u=rwX,go=rX -C "$build/tarball" -cf - "$name" | gzip -9n >"$out/$name.tar.gz.part"

@@ -34,7 +34,9 @@ endif()
 set(stamped ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch})
 
 set(version ${PROJECT_VERSION})
-set(toolchain_amd64 -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+# Debian's own compilers, whatever this build uses; CXXFLAGS and LDFLAGS
+# from the environment do not reach what ships.
+set(toolchain_amd64 -DCMAKE_CXX_COMPILER=x86_64-linux-gnu-g++)
 set(toolchain_arm64 -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake)
 set(processor_amd64 x86_64)
 set(processor_arm64 aarch64)
@@ -44,7 +46,7 @@ foreach(arch amd64 arm64)
   set(deb ${dir}/packages/ballon-jaune_${version}_${arch}.deb)
   set(tgz_name ballon_jaune-${version}-linux-${processor_${arch}})
   set(tgz ${dir}/packages/${tgz_name}.tar.gz)
-  set(program_${arch} ${dir}/ballon_jaune)
+  set(program_${arch} ${dir}/tarball/${tgz_name}/bin/ballon_jaune) # stripped, as it ships
   ExternalProject_Add(linux_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
@@ -65,6 +67,8 @@ ExternalProject_Add(windows_x64
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
     -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_CXX_FLAGS=
+    -DCMAKE_EXE_LINKER_FLAGS=
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     -DBALLON_TESTS=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ballon_jaune

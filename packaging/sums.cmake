@@ -1,11 +1,16 @@
-# Copies the downloads named in `files` into `dir`, replacing the ones an
-# earlier release left there, and writes SHA256SUMS over them in the form
-# that `sha256sum -c SHA256SUMS` reads.
+# Copies the downloads named in `files` into `dir`, in place of those that
+# an earlier release listed in its SHA256SUMS there (and nothing else), and
+# writes SHA256SUMS over them in the form that `sha256sum -c` reads.
 #
 #   cmake -D dir=DIR -D "files=FILE;FILE..." -P sums.cmake
-file(GLOB old ${dir}/*.deb ${dir}/*.tar.gz ${dir}/*.zip ${dir}/SHA256SUMS)
-if(old)
-  file(REMOVE ${old})
+if(EXISTS ${dir}/SHA256SUMS)
+  file(STRINGS ${dir}/SHA256SUMS lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-f]+  ([^/]+)$")
+      file(REMOVE ${dir}/${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  file(REMOVE ${dir}/SHA256SUMS)
 endif()
 file(MAKE_DIRECTORY ${dir})
 set(names "")
