@@ -135,7 +135,8 @@ Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
-        signal(SIGPIPE, SIG_DFL); // ignored by these tests, and that would be inherited
+        for (int s = 1; s < NSIG; s++) // SIGPIPE, for one, is ignored here
+            signal(s, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
