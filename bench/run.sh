@@ -24,6 +24,8 @@ command -v gm >/dev/null || need+=(graphicsmagick)
 "$py" -c "import PIL" 2>/dev/null || need+=(python3-pil)
 [ -x /usr/bin/time ] || need+=(time)
 command -v valgrind >/dev/null || need+=(valgrind)
+command -v dpkg-buildflags >/dev/null || need+=(dpkg-dev) # for the .deb
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 if [ ${#need[@]} -gt 0 ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
@@ -38,7 +40,7 @@ prog=$build/ballon_jaune
 # flags: the release's amd64 build alone.
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target linux_amd64 >/dev/null)
 rm -rf "$build/deb"
-dpkg-deb -x "$(ls "$root"/build/release-build/amd64/packages/ballon-jaune_*_amd64.deb)" "$build/deb"
+dpkg-deb -x "$root"/build/release-build/amd64/packages/ballon-jaune_*_amd64.deb "$build/deb"
 packaged=$build/deb/usr/bin/ballon_jaune
 
 rm -rf "$work"
