@@ -35,14 +35,15 @@ echo "== SHA256SUMS"
 
 for arch in amd64 arm64; do
     echo "== lintian -I --pedantic ${deb[$arch]}"
-    hints=$(lintian -I --pedantic --fail-on error,warning "$release/${deb[$arch]}" 2>/dev/null) ||
-        fail "lintian: $hints"
+    # O: lines are overridden hints and N: lines their reasons. The one
+    # override is explained in packaging/lintian-overrides; lintian would
+    # report it unused if the program ever called a fortified function.
+    report=$(lintian -I --pedantic --show-overrides --fail-on error,warning "$release/${deb[$arch]}" 2>/dev/null) ||
+        fail "lintian: $report"
+    hints=$(grep -v -E '^(O|N): ' <<<"$report" || true)
     [ -z "$hints" ] || fail "lintian: $hints"
-    # The one override, which packaging/lintian-overrides explains; lintian
-    # would report it unused if the program ever called a fortified function.
-    overridden=$(lintian -I --pedantic --show-overrides "$release/${deb[$arch]}" 2>/dev/null | grep '^O: ' || true)
-    [ "$overridden" = "O: ballon-jaune: hardening-no-fortify-functions [usr/bin/ballon_jaune]" ] ||
-        fail "lintian overrides: $overridden"
+    [ "$(grep '^O: ' <<<"$report" || true)" = "O: ballon-jaune: hardening-no-fortify-functions [usr/bin/ballon_jaune]" ] ||
+        fail "lintian overrides: $(grep '^O: ' <<<"$report")"
     [ "$(dpkg-deb -f "$release/${deb[$arch]}" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
     depends=$(dpkg-deb -f "$release/${deb[$arch]}" Depends)
     echo "Depends: $depends"
