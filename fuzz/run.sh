@@ -57,7 +57,7 @@ for k in 0 1; do
 done
 pids=()
 
-crashed=0
+crashed=0 executions=0
 for name in plain asan; do
     stats=$work/out/$name/fuzzer_stats
     if [ ! -f "$stats" ]; then
@@ -67,6 +67,7 @@ for name in plain asan; do
     fi
     stat() { sed -n "s/^$1 *: *//p" "$stats"; }
     crashes=$(stat saved_crashes)
+    executions=$((executions + $(stat execs_done)))
     echo "fuzz: $name: $(stat execs_done) executions, $crashes crashes, $(stat saved_hangs) hangs" \
         "in $(stat run_time)s, $(stat corpus_count) inputs in its corpus"
     if [ "$crashes" != 0 ]; then
@@ -76,5 +77,4 @@ for name in plain asan; do
 done
 [ "$failed" = 0 ] || { echo "fuzz: afl-fuzz failed"; tail -30 "$work/plain.log" "$work/asan.log"; exit 1; }
 [ "$crashed" = 0 ]
-echo "fuzz: $(($(sed -n 's/^execs_done *: *//p' "$work/out/plain/fuzzer_stats") + \
-    $(sed -n 's/^execs_done *: *//p' "$work/out/asan/fuzzer_stats"))) executions in all, 0 crashes"
+echo "fuzz: $executions executions in all, 0 crashes"
