@@ -79,10 +79,11 @@ void mettre_donnees_dans_tableau()
     //   2  4  file size         (sets the buffer, recolouring and output length)
     //   6  4  two reserved words (not examined)
     //  10  4  pixel data offset (where the first three-byte group starts)
-    // A file under 14 bytes leaves the rest of the header at zero, so the
-    // count read does not matter.
-    [[maybe_unused]] const std::size_t entete = std::fread(fileheader, 1, sizeof fileheader, orgBMPfile);
-    std::fseek(orgBMPfile, 0, SEEK_SET);
+    // A file under 14 bytes leaves the rest of the header at zero.
+    const std::size_t entete = std::fread(fileheader, 1, sizeof fileheader, orgBMPfile);
+    // A pipe or FIFO cannot go back: its header bytes are then taken from
+    // fileheader, or they would be lost from the output.
+    const bool rembobine = std::fseek(orgBMPfile, 0, SEEK_SET) == 0;
     const std::uint32_t taille = lire_entete(2, 4);
     const std::uint32_t debut = lire_entete(10, 4);
 
@@ -109,7 +110,14 @@ void mettre_donnees_dans_tableau()
     }
     // The declared size wins over the real one. A shorter file leaves a tail
     // that is cleared, so that no stale heap bytes reach the output.
-    const std::size_t lu = std::fread(filecontent, 1, taille, orgBMPfile);
+    // Without the seek back, the header read comes first, cut to a declared
+    // size under 14, and the rest follows it.
+    std::size_t lu = 0;
+    if (!rembobine) {
+        lu = entete < taille ? entete : taille;
+        std::memcpy(filecontent, fileheader, lu);
+    }
+    lu += std::fread(filecontent + lu, 1, taille - lu, orgBMPfile);
     std::memset(filecontent + lu, 0, taille - lu);
     std::fclose(orgBMPfile);
 }

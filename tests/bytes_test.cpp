@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 using namespace bj;
 
@@ -54,6 +56,8 @@ const Case kCases[] = {
     // Nothing protects the header from an offset inside it.
     {"offset 2, inside the header", four_by_one(20, 2), report(20, 2),
      set255(resized(four_by_one(20, 2), 20), {3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19})},
+    {"declared 10 of 66 bytes: cut inside the header", four_by_one(10, 2), report(10, 2),
+     set255(resized(four_by_one(10, 2), 10), {3, 4, 6, 7, 9})},
     {"empty file", Bytes{}, report(0, 0), Bytes{}},
     // Under 14 bytes the missing header bytes read as zero: offset 0.
     {"8-byte file", Bytes{0x42, 0x4D, 0x08, 0, 0, 0, 0xAA, 0xBB}, report(8, 0),
@@ -65,6 +69,19 @@ const Case kCases[] = {
     {"offset 2^31", four_by_one(66, 0x80000000u), kRefused, Bytes{}},
     {"offset 2^32-1", four_by_one(66, 0xFFFFFFFFu), kRefused, Bytes{}},
 };
+
+// Empty when got holds want, else where they first differ.
+std::string difference(const std::optional<Bytes>& got, const Bytes& want)
+{
+    if (!got)
+        return "no output file";
+    const std::size_t n = std::min(got->size(), want.size());
+    const std::size_t at = std::mismatch(got->begin(), got->begin() + n, want.begin()).first - got->begin();
+    if (at == n && got->size() == want.size())
+        return "";
+    return std::to_string(got->size()) + " bytes for " + std::to_string(want.size()) +
+           (at < n ? ", first wrong byte at " + std::to_string(at) : "");
+}
 
 } // namespace
 
@@ -78,6 +95,36 @@ TEST(Bytes, OutputAndReportForEachHeader)
         EXPECT_EQ(o.out, c.out + kPrompt) << c.name;
         EXPECT_EQ(o.status, 0) << c.name;
         EXPECT_EQ(dir.get(kOut), c.output) << c.name;
+    }
+}
+
+// A FIFO cannot seek back to its start once the header is read, and must
+// still give what the same bytes give in a regular file: every case of the
+// table, then pictures larger than a pipe holds (64 KiB), one of them over
+// 1 MiB and one that holds fewer bytes than it declares.
+TEST(Bytes, FifoInputGivesWhatAFileGives)
+{
+    if (windows())
+        GTEST_SKIP() << "under Wine the seek back on a FIFO reports success, and the bytes "
+                        "that the C runtime had read ahead are lost";
+    if (node())
+        GTEST_SKIP() << "Emscripten's file access under Node reads every file at a position, "
+                        "which a FIFO refuses: it reads as empty";
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    const Bytes large = bmp24(600, 600); // 1080054 bytes
+    Bytes shorter = bmp24(256, 256);     // 196662 bytes
+    put32(shorter, 2, 300000);
+    cases.push_back({"600x600 picture", large, report(1080054, 54), recoloured(large, 54)});
+    cases.push_back({"declared 300000 of 196662 bytes", shorter, report(300000, 54),
+                     recoloured(resized(shorter, 300000), 54)});
+    for (const Case& c : cases) {
+        Workdir dir;
+        const FifoWriter writer(dir, kIn, c.input);
+        dir.put(kOut, Bytes(100, 7));
+        const Outcome o = run_program(dir);
+        EXPECT_EQ(o.out, c.out + kPrompt) << c.name;
+        EXPECT_EQ(o.status, 0) << c.name;
+        EXPECT_EQ(difference(dir.get(kOut), c.output), "") << c.name;
     }
 }
 

@@ -73,11 +73,15 @@ const std::string& program()
     return path;
 }
 
-bool windows()
+static bool program_ends_in(const std::string& suffix)
 {
     const std::string& p = program();
-    return p.size() > 4 && p.compare(p.size() - 4, 4, ".exe") == 0;
+    return p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+bool windows() { return program_ends_in(".exe"); }
+
+bool node() { return program_ends_in(".js"); }
 
 std::string report(long long size, long long offset)
 {
@@ -288,12 +292,42 @@ int start_seconds()
     return s != nullptr ? std::atoi(s) : 0;
 }
 
+FifoWriter::FifoWriter(const Workdir& dir, const std::string& name, const Bytes& bytes)
+{
+    const std::string fifo = dir.path(name);
+    if (mkfifo(fifo.c_str(), 0644) != 0)
+        throw std::runtime_error("mkfifo " + fifo + ": " + std::strerror(errno));
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // Only async-signal-safe calls here. SIGPIPE stays ignored, as in the
+        // tests: a reader that stops early ends the writer with EPIPE.
+        for (int fd = 3; fd < 256; fd++)
+            close(fd);
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0)
+                _exit(1);
+            at += static_cast<std::size_t>(n);
+        }
+        _exit(fd >= 0 ? 0 : 1);
+    }
+}
+
+FifoWriter::~FifoWriter()
+{
+    kill(pid_, SIGKILL); // in vain if it has ended, as it should have
+    waitpid(pid_, nullptr, 0);
+}
+
 Program::Snapshot Program::snapshot(const std::string& file)
 {
     struct stat st {};
     if (stat(file.c_str(), &st) != 0)
-        return {std::nullopt, 0};
-    return {read_regular(file), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+        return {std::nullopt, 0, 0};
+    return {read_regular(file), st.st_mode & S_IFMT, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
 std::vector<std::string> program_argv()
@@ -342,8 +376,11 @@ Outcome Program::wait()
 {
     Outcome o = child_->wait();
     const Snapshot after = snapshot(input_path_);
+    EXPECT_EQ(after.type, before_.type) << kIn << " was replaced";
     EXPECT_TRUE(after.bytes == before_.bytes) << kIn << " was changed";
-    EXPECT_EQ(after.mtime_ns, before_.mtime_ns) << kIn << " was touched";
+    // A FIFO's time changes as its writer writes into it.
+    if (before_.type != S_IFIFO)
+        EXPECT_EQ(after.mtime_ns, before_.mtime_ns) << kIn << " was touched";
     return o;
 }
 

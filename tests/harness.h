@@ -35,6 +35,8 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string& program();
 // True when that is a Windows program, whose console lines end in CR LF.
 bool windows();
+// True when that is a JavaScript program for Node (a WebAssembly build).
+bool node();
 
 inline const std::string kIn = "ballon.BMP";
 inline const std::string kOut = "ballon_jaune.BMP";
@@ -115,6 +117,21 @@ private:
     std::int64_t deadline_ms_;
 };
 
+// Makes name in dir a FIFO and feeds it bytes from a child process, as
+// `cat picture > ballon.BMP &` would: the child waits in open() for a reader
+// and ends at the first failed write. It is killed if it is still there when
+// this goes, so a program that never opens the FIFO cannot hang the test.
+class FifoWriter {
+public:
+    FifoWriter(const Workdir& dir, const std::string& name, const Bytes& bytes);
+    ~FifoWriter();
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
 // Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
 // set (valgrind or wine, for two). The test's ballon.BMP must be left as it
 // was. With $BALLON_START_SECONDS set, a start that prints nothing in that
@@ -130,7 +147,8 @@ public:
 
 private:
     struct Snapshot {
-        std::optional<Bytes> bytes;
+        std::optional<Bytes> bytes; // of a regular file
+        unsigned type;              // the S_IFMT bits, or 0 if there is none
         std::int64_t mtime_ns;
     };
     static Snapshot snapshot(const std::string& file);
