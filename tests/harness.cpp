@@ -41,15 +41,58 @@ std::int64_t now_ms()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::vector<std::string> wrapper()
+// Splits text into words as a POSIX shell would, with no expansion: blanks
+// part words; single quotes keep what they hold as it is; double quotes keep
+// it too but for a backslash before $ ` " \ or a newline; a backslash
+// outside quotes keeps the next character, and with a newline removes both.
+// An unmatched quote is an error.
+std::vector<std::string> shell_words(const std::string& text)
 {
     std::vector<std::string> words;
-    if (const char* exec = std::getenv("BALLON_EXEC")) {
-        std::istringstream in(exec);
-        for (std::string w; in >> w;)
-            words.push_back(w);
+    std::string word;
+    bool in_word = false; // '' is an empty word, not none
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        if (c == '\\' && i + 1 < text.size()) { // as in sh, a last one is kept
+            if (text[++i] != '\n') {
+                word += text[i];
+                in_word = true;
+            }
+            continue;
+        }
+        in_word = true;
+        if (c != '\'' && c != '"') {
+            word += c;
+            continue;
+        }
+        for (i++;; i++) {
+            if (i == text.size())
+                throw std::runtime_error(std::string("BALLON_EXEC has an unmatched ") + c + ": " + text);
+            if (text[i] == c)
+                break;
+            const bool escape = c == '"' && text[i] == '\\' && i + 1 < text.size() &&
+                                std::strchr("$`\"\\\n", text[i + 1]) != nullptr;
+            if (escape && text[++i] == '\n')
+                continue;
+            word += text[i];
+        }
     }
+    if (in_word)
+        words.push_back(word);
     return words;
+}
+
+std::vector<std::string> wrapper()
+{
+    const char* exec = std::getenv("BALLON_EXEC");
+    return exec != nullptr ? shell_words(exec) : std::vector<std::string>{};
 }
 
 // The contents of a regular file, or nothing if there is none by that name.
@@ -379,8 +422,9 @@ Outcome Program::wait()
     EXPECT_EQ(after.type, before_.type) << kIn << " was replaced";
     EXPECT_TRUE(after.bytes == before_.bytes) << kIn << " was changed";
     // A FIFO's time changes as its writer writes into it.
-    if (before_.type != S_IFIFO)
+    if (before_.type != S_IFIFO) {
         EXPECT_EQ(after.mtime_ns, before_.mtime_ns) << kIn << " was touched";
+    }
     return o;
 }
 

@@ -133,7 +133,8 @@ private:
 };
 
 // Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
-// set (valgrind or wine, for two). The test's ballon.BMP must be left as it
+// set (valgrind or wine, for two), split into words as a shell would, with
+// quotes and backslashes but no expansion. The test's ballon.BMP must be left as it
 // was. With $BALLON_START_SECONDS set, a start that prints nothing in that
 // time, or that fails without printing a byte, is taken for a failed start
 // of the wrapper and is made again (unless there is no output to see).

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 using namespace bj;
 
@@ -43,6 +45,30 @@ Bytes drain(const std::string& fifo, std::size_t n, Child& writer)
         close(fd);
     return got;
 }
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 } // namespace
 
@@ -175,6 +201,45 @@ TEST(Run, InputNameHeldByADirectory)
     EXPECT_EQ(o.out, (windows() ? "erreur" : report(0, 0)) + kPrompt);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(dir.get(kOut), Bytes{});
+}
+
+// $BALLON_EXEC is read as shell words, so that it can name a wrapper in a
+// folder whose name has a space, an accent and an @, quoted or escaped, and
+// give it arguments with spaces and quotes. The wrapper keeps its first
+// argument in a file and runs the rest: the program, behind the wrapper that
+// the suite runs it under, if any.
+TEST(Run, WrapperNamedInShellWords)
+{
+    Workdir dir;
+    const Bytes picture = bmp24(4, 1);
+    dir.put(kIn, picture);
+    const std::string folder = dir.path("job@2 copié/ballon jaune");
+    std::filesystem::create_directories(folder);
+    const std::string wrap = folder + "/wrap.sh";
+    const std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/first\"\nshift\nexec \"$@\"\n";
+    dir.put("job@2 copié/ballon jaune/wrap.sh", Bytes(script.begin(), script.end()));
+    ASSERT_EQ(chmod(wrap.c_str(), 0755), 0);
+    std::string escaped; // every blank behind a backslash
+    for (char c : wrap)
+        escaped += c == ' ' ? "\\ " : std::string(1, c);
+
+    const struct {
+        std::string exec, first;
+    } spellings[] = {
+        {"'" + wrap + "' -q", "-q"},
+        {"\"" + wrap + "\" \"l'un \\\"et\\\" \\\\ l'autre\"", "l'un \"et\" \\ l'autre"},
+        {escaped + "  \t un\\ mot\\\\'tout  '\"$HOME\"", "un mot\\tout  $HOME"},
+    };
+    const char* suite = std::getenv("BALLON_EXEC");
+    for (const auto& s : spellings) {
+        const ScopedEnv exec("BALLON_EXEC", s.exec + (suite != nullptr ? std::string(" ") + suite : ""));
+        std::filesystem::remove(folder + "/first");
+        const Outcome o = run_program(dir);
+        EXPECT_EQ(o.out, report(66, 54) + kPrompt) << s.exec;
+        EXPECT_EQ(o.status, 0) << s.exec;
+        EXPECT_EQ(dir.get(kOut), recoloured(picture, 54)) << s.exec;
+        EXPECT_EQ(dir.get("job@2 copié/ballon jaune/first"), Bytes(s.first.begin(), s.first.end())) << s.exec;
+    }
 }
 
 namespace {
