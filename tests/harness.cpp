@@ -26,7 +26,26 @@ namespace bj {
 namespace {
 
 // Valgrind is slow to start; nothing here should take this long otherwise.
+// $BALLON_TIME_SCALE stretches it as it stretches CTest's time limits, up to
+// a deadline that still fits poll's int of milliseconds.
 constexpr std::int64_t kDeadlineMs = 300'000;
+
+std::int64_t deadline_ms()
+{
+    static const std::int64_t ms = [] {
+        const char* text = std::getenv("BALLON_TIME_SCALE");
+        if (text == nullptr || *text == '\0')
+            return kDeadlineMs;
+        char* end = nullptr;
+        errno = 0;
+        const long scale = std::strtol(text, &end, 10);
+        if (*end != '\0' || errno != 0 || scale < 1 || scale > 1000)
+            throw std::runtime_error("BALLON_TIME_SCALE must be a whole number from 1 to 1000: " +
+                                     std::string(text));
+        return kDeadlineMs * scale;
+    }();
+    return ms;
+}
 
 // A write to a child that has already ended must fail, not kill the tests.
 const bool sigpipe_ignored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
@@ -160,7 +179,7 @@ std::optional<Bytes> Workdir::get(const std::string& name) const { return read_r
 
 Child::Child(const std::vector<std::string>& argv, const std::string& dir, Input input,
              rlim_t address_space, bool quiet, Output output)
-    : deadline_ms_(now_ms() + kDeadlineMs)
+    : deadline_ms_(now_ms() + deadline_ms())
 {
     std::vector<char*> args;
     for (const auto& a : argv)
