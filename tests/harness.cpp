@@ -354,6 +354,19 @@ int start_seconds()
     return s != nullptr ? std::atoi(s) : 0;
 }
 
+void start_retried(const std::function<void()>& start, const std::function<const char*(int seconds)>& failed)
+{
+    for (int attempt = 1;; attempt++) {
+        start();
+        if (::testing::Test::HasFatalFailure() || start_seconds() == 0 || attempt == kStarts)
+            return;
+        const char* why = failed(start_seconds());
+        if (why == nullptr)
+            return;
+        std::fprintf(stderr, "start %d of %d %s: starting again\n", attempt, kStarts, why);
+    }
+}
+
 FifoWriter::FifoWriter(const Workdir& dir, const std::string& name, const Bytes& bytes)
 {
     const std::string fifo = dir.path(name);
@@ -418,20 +431,19 @@ Program::Program(const Workdir& dir, Input input, rlim_t address_space, Output o
     keep_as_seed(before_.bytes);
     // The program prints its first line before it reads or writes much, and
     // prints something before it ends, so silence means its wrapper never
-    // got it going. Wine, for one, hangs now and then at its first start, and
-    // about once in 5000 starts cannot map the address it needs and exits 1.
-    for (int start = 1;; start++) {
-        child_.reset(); // kills a hung start first
-        child_ = std::make_unique<Child>(program_argv(), dir.path(), input, address_space, false, output);
-        if (start_seconds() == 0 || start == kStarts || output == Output::Gone)
-            break;
-        const char* failed = !child_->started_within(start_seconds() * 1000) ? "printed nothing in time"
-                             : child_->ended_silently()                      ? "ended at once, printing nothing"
-                                                                              : nullptr;
-        if (failed == nullptr)
-            break;
-        std::fprintf(stderr, "start %d of %d %s: starting again\n", start, kStarts, failed);
-    }
+    // got it going.
+    start_retried(
+        [&] {
+            child_.reset(); // kills a hung start first
+            child_ = std::make_unique<Child>(program_argv(), dir.path(), input, address_space, false, output);
+        },
+        [&](int seconds) -> const char* {
+            if (output == Output::Gone)
+                return nullptr; // no output to see
+            return !child_->started_within(seconds * 1000) ? "printed nothing in time"
+                   : child_->ended_silently()              ? "ended at once, printing nothing"
+                                                           : nullptr;
+        });
 }
 
 Outcome Program::wait()

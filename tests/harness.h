@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -171,6 +172,12 @@ std::vector<std::string> program_argv();
 // print something: 0 without $BALLON_START_SECONDS, and then no retry.
 constexpr int kStarts = 3;
 int start_seconds();
+// Wine, for one, hangs now and then at its first start, and about once in
+// 5000 starts cannot map the address it needs and exits 1, printing
+// nothing. So with $BALLON_START_SECONDS set, a start is made again, up to
+// kStarts in all, while failed(seconds) names what went wrong in that time;
+// start() undoes the last start first. It stops at a fatal failure.
+void start_retried(const std::function<void()>& start, const std::function<const char*(int seconds)>& failed);
 
 // A 24-bit bottom-up BMP whose pixel and padding bytes all differ from their
 // neighbours and from 255, so that any byte that moves or is missed shows.

@@ -296,13 +296,17 @@ TEST(Run, WaitsForEnterInARealTerminal)
     // As in Program, a start that hangs or ends before the prompt is taken
     // for a failed start of the wrapper and made again.
     const auto prompted_or_ended = [&] { return prompted() || dir.get("status").has_value(); };
-    for (int start = 1;; start++) {
-        std::filesystem::remove(dir.path("status"));
-        ASSERT_EQ(tmux(cmd).status, 0);
-        if (start_seconds() == 0 || start == kStarts || (wait_for(prompted_or_ended, start_seconds()) && prompted()))
-            break;
-        tmux({"kill-server"});
-    }
+    ASSERT_NO_FATAL_FAILURE(start_retried(
+        [&] {
+            tmux({"kill-server"}); // a hung start, if any
+            std::filesystem::remove(dir.path("status"));
+            ASSERT_EQ(tmux(cmd).status, 0);
+        },
+        [&](int seconds) -> const char* {
+            return !wait_for(prompted_or_ended, seconds) ? "showed nothing in time"
+                   : !prompted()                          ? "ended before its prompt"
+                                                          : nullptr;
+        }));
     EXPECT_TRUE(wait_for(prompted)) << "screen:\n" << screen;
     EXPECT_NE(screen.find(lines), std::string::npos) << screen;
     pause_briefly();
