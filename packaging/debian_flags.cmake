@@ -5,35 +5,39 @@
 # Sets BALLON_DEB_ARCH, the target's Debian architecture (amd64, arm64, ...),
 # computed from the compiler's multiarch tuple.
 
-function(ballon_dpkg out)
-  execute_process(COMMAND ${ARGN}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} # dpkg-buildflags maps this to "."
-    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "BALLON_DEBIAN needs dpkg-dev (apt-get install dpkg-dev): ${ARGN} failed")
-  endif()
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-
 if(NOT CMAKE_LIBRARY_ARCHITECTURE)
-  message(FATAL_ERROR "BALLON_DEBIAN: the compiler names no multiarch tuple, so the Debian architecture is unknown")
+  message(FATAL_ERROR "BALLON_DEBIAN_FLAGS: the compiler names no multiarch tuple, so the Debian architecture is unknown")
 endif()
-ballon_dpkg(BALLON_DEB_ARCH dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH)
+execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+  OUTPUT_VARIABLE BALLON_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "BALLON_DEBIAN_FLAGS needs dpkg-dev (apt-get install dpkg-dev)")
+endif()
 
-# Debian's defaults alone: the variables and the user's file by which
-# dpkg-buildflags lets a builder change them are left out.
-set(unset --unset=DEB_BUILD_OPTIONS)
-foreach(flag CPPFLAGS CXXFLAGS LDFLAGS)
-  foreach(how SET STRIP APPEND PREPEND MAINT_SET MAINT_STRIP MAINT_APPEND MAINT_PREPEND)
-    list(APPEND unset --unset=DEB_${flag}_${how})
-  endforeach()
-endforeach()
-foreach(flag CPPFLAGS CXXFLAGS LDFLAGS)
-  ballon_dpkg(${flag} ${CMAKE_COMMAND} -E env ${unset} XDG_CONFIG_HOME=/nonexistent
-    DEB_HOST_ARCH=${BALLON_DEB_ARCH} DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${flag})
-endforeach()
-# The build folder stays out of the binaries too, as the source folder does.
-set(CMAKE_CXX_FLAGS "${CPPFLAGS} ${CXXFLAGS} -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
-set(CMAKE_EXE_LINKER_FLAGS "${LDFLAGS}")
+# The vendor's defaults alone: dpkg-buildflags would also take the builder's
+# DEB_* variables and /etc/dpkg/buildflags.conf.
+execute_process(
+  COMMAND env -i PATH=/usr/bin:/bin DEB_HOST_ARCH=${BALLON_DEB_ARCH} DEB_BUILD_MAINT_OPTIONS=hardening=+all
+          perl -MDpkg::BuildFlags -e [[
+            my $flags = Dpkg::BuildFlags->new();
+            $flags->load_vendor_defaults();
+            print join("\n", map { $flags->get($_) } qw(CPPFLAGS CXXFLAGS LDFLAGS)), "\n";
+          ]]
+  OUTPUT_VARIABLE flags RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "BALLON_DEBIAN_FLAGS: Dpkg::BuildFlags gave no flags (apt-get install dpkg-dev)")
+endif()
+string(REGEX REPLACE "\n$" "" flags "${flags}")
+string(REPLACE "\n" ";" flags "${flags}")
+list(GET flags 0 cppflags)
+list(GET flags 1 cxxflags)
+list(GET flags 2 ldflags)
+# dpkg's own prefix map names the folder it ran in, and it leaves it out
+# for paths with a space or an @: ours below are quoted by CMake instead.
+string(REGEX REPLACE "-f(file|debug)-prefix-map=[^ ]*" "" cxxflags "${cxxflags}")
+set(CMAKE_CXX_FLAGS "${cppflags} ${cxxflags}")
+set(CMAKE_EXE_LINKER_FLAGS "${ldflags}")
+# No build path reaches a binary. The last map that matches wins, and the
+# build folder may lie inside the source folder.
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
 message(STATUS "Debian ${BALLON_DEB_ARCH} flags: ${CMAKE_CXX_FLAGS} | ${CMAKE_EXE_LINKER_FLAGS}")
