@@ -13,7 +13,7 @@
 #   bash packaging/check.sh STAGING_DIR BUILD_DIR VERSION
 set -euo pipefail
 export LC_ALL=C.UTF-8 # sort and ls in byte order, and any path still read right
-release=$1 build=$2 version=$3
+release=$(cd "$1" && pwd) build=$(cd "$2" && pwd) version=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,8 +61,9 @@ run_in() { # folder program...
 # The hardening that a Linux program's row names: from its ELF headers where
 # they show it, and from the flags its build recorded where nothing in the
 # binary has to (a program with no guarded frame has no canary to see).
-hardened() { # program build_dir hardening
-    local program=$1 flags feature
+hardened() { # name program build_dir hardening
+    local name=$1 program=$2 flags feature
+    shift
     flags=$(grep -o '"command": "[^"]*main\.cpp"' "$2/compile_commands.json")
     for feature in $3; do
         case $feature in
@@ -77,7 +78,7 @@ hardened() { # program build_dir hardening
         *) fail "unknown hardening $feature" ;;
         esac
     done
-    echo "$(basename "$(dirname "$program")"): ${3:-no} hardening as its row says"
+    echo "$name: ${3:-no} hardening, as its row says"
 }
 
 for row in "${rows[@]}"; do
@@ -128,7 +129,7 @@ for row in "${rows[@]}"; do
     esac
     if [ -n "$shipped" ]; then
         cmp "$program" "$shipped" || fail "$download: not the program that the tests ran"
-        hardened "$shipped" "$dir" "$hardening"
+        hardened "$download" "$shipped" "$dir" "$hardening"
         # shellcheck disable=SC2086 # run is a command and its options, or nothing
         run_in "$work/$name" $run "$shipped"
         same "$download" "$work/$name" "$work/ref/stdout"
@@ -186,7 +187,7 @@ for row in "${rows[@]}"; do
 done
 
 echo "== the README's downloads"
-named=$(grep -o -E "ballon[-_]jaune[-_]${version//./\\.}[^\` |]*" "$root/README.md" | sort -u)
+named=$(grep -o -E "ballon[-_]jaune[-_]${version//./\\.}[^\` |]*\.(deb|tar\.gz|zip|html|txt)" "$root/README.md" | sort -u)
 [ "$named" = "$want" ] ||
     fail "the README names other downloads than the table: $(diff <(echo "$named") <(echo "$want") || true)"
 echo "packages: SHA256SUMS, the record, lintian, the man page, install, and every download checked"
