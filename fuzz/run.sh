@@ -57,6 +57,8 @@ for k in 0 1; do
 done
 pids=()
 
+# One value of the instance's fuzzer_stats, read from $stats.
+stats_field() { sed -n "s/^$1 *: *//p" "$stats"; }
 crashed=0 executions=0
 for name in plain asan; do
     stats=$work/out/$name/fuzzer_stats
@@ -65,11 +67,10 @@ for name in plain asan; do
         tail -30 "$work/$name.log"
         exit 1
     fi
-    stat() { sed -n "s/^$1 *: *//p" "$stats"; }
-    crashes=$(stat saved_crashes)
-    executions=$((executions + $(stat execs_done)))
-    echo "fuzz: $name: $(stat execs_done) executions, $crashes crashes, $(stat saved_hangs) hangs" \
-        "in $(stat run_time)s, $(stat corpus_count) inputs in its corpus"
+    crashes=$(stats_field saved_crashes)
+    executions=$((executions + $(stats_field execs_done)))
+    echo "fuzz: $name: $(stats_field execs_done) executions, $crashes crashes, $(stats_field saved_hangs) hangs" \
+        "in $(stats_field run_time)s, $(stats_field corpus_count) inputs in its corpus"
     if [ "$crashes" != 0 ]; then
         ls "$work/out/$name/crashes"
         crashed=1
