@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times ballon_jaune on a 256 MiB 24-bit picture, as built here and as the
-# amd64 .deb ships it, against a plain copy and the tools a user would pick
-# instead, after checking that they all produce the
-# same pixels, and prints a Markdown table. Also counts the program's
-# user-space instructions per byte with callgrind.
+# Times ballon_jaune on a 256 MiB 24-bit picture, as built here, as the
+# amd64 .deb ships it and as the static x86-64 tarball ships it, against
+# plain copies and the tools a user would pick instead, after checking that
+# they all produce the same pixels, and prints a Markdown table. Also counts
+# the program's user-space instructions per byte with callgrind.
 #
 #   bash bench/run.sh [ROUNDS]
 #
@@ -36,12 +36,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBALLON_TESTS=
 cmake --build "$build" --target ballon_jaune make_sample >/dev/null
 cc -O2 -o "$build/thp" "$root/bench/thp.c"
 prog=$build/ballon_jaune
-# And the program as the amd64 .deb ships it, built with Debian's hardening
-# flags: the release's amd64 build alone.
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target linux_amd64 >/dev/null)
+# And the program as the amd64 .deb and the x86-64 tarball ship it, built
+# with Debian's hardening flags: those two builds of the release alone.
+(cd "$root" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target amd64 linux-x86_64 >/dev/null)
 rm -rf "$build/deb"
-dpkg-deb -x "$root"/build/release-build/amd64/packages/ballon-jaune_*_amd64.deb "$build/deb"
+dpkg-deb -x "$root"/build/release-build/amd64/ballon-jaune_*_amd64.deb "$build/deb"
 packaged=$build/deb/usr/bin/ballon_jaune
+static=$root/build/release-build/linux-x86_64/pack/ballon_jaune
 
 rm -rf "$work"
 mkdir -p "$work/big" "$work/c16" "$work/c66"
@@ -60,12 +62,16 @@ PY
 
 # The last command is no peer: it is the program on a machine whose huge
 # pages are set to "never", where its buffer falls back to 4 KiB pages.
-names=(ballon_jaune "ballon_jaune from the .deb" "dd copy" ImageMagick GraphicsMagick Pillow
-    "ballon_jaune, huge pages off")
+# The whole-file dd pays what a fresh 256 MiB buffer costs in 4 KiB page
+# faults, as a browser's buffers do.
+names=(ballon_jaune "ballon_jaune from the .deb" "ballon_jaune, static" "dd copy" "dd, one whole-file buffer"
+    ImageMagick GraphicsMagick Pillow "ballon_jaune, huge pages off")
 cmds=(
     "$prog </dev/null >/dev/null"
     "$packaged </dev/null >/dev/null"
+    "$static </dev/null >/dev/null"
     "dd if=ballon.BMP of=copy bs=1M status=none"
+    "dd if=ballon.BMP of=copy bs=512M count=1 iflag=fullblock status=none"
     "convert ballon.BMP -channel RG -evaluate set 100% +channel BMP3:out_im.bmp"
     "gm convert ballon.BMP -operator red assign 100% -operator green assign 100% BMP3:out_gm.bmp"
     "$py pillow.py"
@@ -78,6 +84,8 @@ echo "checking that every peer gives the same pixels as ballon_jaune ..." >&2
 mv ballon_jaune.BMP from_deb.BMP
 for c in "${cmds[@]}"; do sh -c "$c"; done
 cmp from_deb.BMP ballon_jaune.BMP || { echo "the .deb's program gives other bytes" >&2; exit 1; }
+"$static" </dev/null >/dev/null
+cmp from_deb.BMP ballon_jaune.BMP || { echo "the static program gives other bytes" >&2; exit 1; }
 "$py" - <<'PY'
 from PIL import Image
 import hashlib, sys
@@ -113,11 +121,11 @@ thp() { sed 's/.*\[\(.*\)\].*/\1/' "/sys/kernel/mm/transparent_hugepage/$1" 2>/d
 echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB of memory," \
     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r);" \
     "transparent huge pages: enabled $(thp enabled), defrag $(thp defrag)."
-"$py" - "$prog" "$packaged" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
+"$py" - "$prog" "$packaged" "$static" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
 import json, statistics, sys
-prog, packaged, work = sys.argv[1:4]
-rounds, size, i16, i66, s16 = (int(a) for a in sys.argv[4:9])
-rest = sys.argv[9:]
+prog, packaged, static, work = sys.argv[1:5]
+rounds, size, i16, i66, s16 = (int(a) for a in sys.argv[5:10])
+rest = sys.argv[10:]
 sep = rest.index("--")
 peaks, rest = [int(k) for k in rest[:sep]], rest[sep + 1:]
 names, cmds = rest[:len(peaks)], rest[len(peaks) + 1:]
@@ -134,13 +142,17 @@ for n, m, p in zip(names, med, peaks):
     print(f"| {n} | {m:.3f} s | {med[0] / m:.3f} | {p / 1024:.0f} MiB |")
 def pairs(k, j):
     return statistics.median(a / b for a, b in zip(times[k], times[j]))
-print(f"\nballon_jaune / dd copy, median of {len(times[0])} alternating pairs: {pairs(0, 2):.2f}")
-print(f"ballon_jaune from the .deb / ballon_jaune, median of {len(times[0])} alternating pairs: {pairs(1, 0):.2f}")
-print(f"ballon_jaune from the .deb / dd copy, median of {len(times[0])} alternating pairs: {pairs(1, 2):.2f}")
+n = len(times[0])
+print(f"\nMedians of the {n} alternating pairs of runs:")
+print(f"- ballon_jaune / dd copy: {pairs(0, 3):.2f}")
+print(f"- ballon_jaune from the .deb / ballon_jaune: {pairs(1, 0):.2f}")
+print(f"- ballon_jaune from the .deb / dd copy: {pairs(1, 3):.2f}")
+print(f"- ballon_jaune, static / ballon_jaune: {pairs(2, 0):.2f}")
+print(f"- ballon_jaune, static / dd copy: {pairs(2, 3):.2f}")
 print(f"Peak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
-    c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(prog, "ballon_jaune")
+    c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")
     print(f"- {n}: `{c.replace(prog[:-len('ballon_jaune')], '')}`")
 print(f"\ncallgrind: {i16} instructions on {s16} bytes, {i66} on 66 bytes: "
       f"{(i16 - i66) / s16:.3f} instructions per input byte")
