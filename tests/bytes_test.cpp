@@ -131,15 +131,18 @@ TEST(Bytes, FifoInputGivesWhatAFileGives)
 // A size of 2^31 - 1 cannot be had under a 1 GiB address space (which still
 // leaves room for valgrind): the header is still reported, then the load
 // gives up and nothing is written.
+// Node cannot start under that limit, as V8 reserves far more address space
+// for any WebAssembly memory; there the memory's own cap of 2 GiB
+// (-sMAXIMUM_MEMORY=2GB), which also holds the program, refuses the buffer.
 TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
 {
-    if (kAddressSanitizer)
+    if (kAddressSanitizer && !node())
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     if (windows())
         GTEST_SKIP() << "Windows has no address-space limit to set, and Wine cannot start under one";
     Workdir dir;
     dir.put(kIn, four_by_one(0x7FFFFFFF, 54));
-    const Outcome o = run_program(dir, Input::Empty, rlim_t{1} << 30);
+    const Outcome o = run_program(dir, Input::Empty, node() ? RLIM_INFINITY : rlim_t{1} << 30);
     EXPECT_EQ(o.out, report(0x7FFFFFFF, 54) + "erreur" + kPrompt);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(dir.get(kOut), Bytes{});
@@ -151,6 +154,9 @@ TEST(Bytes, LastGroupOfTheLargestSize)
 {
     if (under_valgrind())
         GTEST_SKIP() << "a 2 GiB run is too slow under valgrind";
+    if (node())
+        GTEST_SKIP() << "2^31 - 1 bytes do not fit in a WebAssembly memory of at most 2 GiB that also "
+                        "holds the program: the load gives up with \"erreur\" after the report";
     const std::uint32_t size = 0x7FFFFFFF;
     Workdir dir;
     struct statvfs fsinfo {};

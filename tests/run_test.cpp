@@ -145,6 +145,10 @@ TEST(Run, ClosedStandardOutputChangesNothingElse)
     const Bytes want = recoloured(picture, 54);
     for (bool after_first_line : {false, true}) {
         const char* name = after_first_line ? "reader gone after the first line" : "reader gone before the start";
+        if (after_first_line && node())
+            GTEST_SKIP() << "the case of a reader gone before the start ran above; Emscripten's file "
+                            "access under Node writes every file at a position, which a FIFO refuses, "
+                            "so no FIFO can hold the program back here";
         Workdir dir;
         dir.put(kIn, picture);
         if (after_first_line) {
