@@ -3,6 +3,7 @@
 # manifest. Touches no other file there.
 #
 #   cmake -D staging=DIR -D dir=DIR -D manifest=FILE -D "names=NAME;..." -P publish.cmake
+cmake_minimum_required(VERSION 3.25) # IN_LIST, in script mode too
 include(${CMAKE_CURRENT_LIST_DIR}/release_dir.cmake)
 ballon_foreign_files(foreign "${dir}" "${manifest}" "${names}")
 if(foreign)
