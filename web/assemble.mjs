@@ -1,0 +1,43 @@
+// Assembles the page from its template: the style and the script go inline,
+// the program (its JavaScript with the wasm inside) just before the page's own
+// script, and the policy allows exactly these two and nothing from elsewhere.
+//
+//   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY
+//
+// The style and script sit beside the template, as page.css and page.js.
+import { readFileSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { dirname, join } from "node:path";
+
+const [template, programJs, out, memory] = process.argv.slice(2);
+if (!memory) {
+  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY");
+  process.exit(2);
+}
+const read = (path) => readFileSync(path, "utf8");
+const here = dirname(template);
+const style = read(join(here, "page.css"));
+const script = read(programJs).trimEnd() + "\n" + read(join(here, "page.js"));
+
+// An inline block ends at the first closing tag, wherever it stands.
+for (const [text, tag] of [[style, "</style"], [script, "</script"], [script, "<!--"]]) {
+  if (text.toLowerCase().includes(tag)) {
+    console.error(`assemble.mjs: the inline text holds "${tag}", which would cut it short`);
+    process.exit(1);
+  }
+}
+
+const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
+const policy = [
+  "default-src 'none'",
+  `script-src ${hash(script)} 'wasm-unsafe-eval'`,
+  `style-src ${hash(style)}`,
+  "img-src blob:",
+  "connect-src blob:",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join("; ");
+
+const fields = { CSP: policy, MEMORY: memory, STYLE: style, SCRIPT: script };
+const page = read(template).replace(/@(CSP|MEMORY|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
+writeFileSync(out, page);

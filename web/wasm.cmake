@@ -1,0 +1,52 @@
+# The program compiled to WebAssembly from the same main.cpp, with
+# cmake/emscripten.cmake as the toolchain:
+#
+#   BALLON_WASM=node  ballon_jaune.js, run as `node ballon_jaune.js` in the
+#                     folder that holds ballon.BMP, on the real files
+#   BALLON_WASM=page  ballon_jaune.html, one page that runs it on a file that
+#                     the user chooses (web/README.md)
+set(BALLON_WASM node CACHE STRING "What the WebAssembly build makes: node or page")
+set_property(CACHE BALLON_WASM PROPERTY STRINGS node page)
+
+# No build folder reaches the output, so that two builds give the same bytes.
+# With SIMD (in every current browser and in Node) the recolouring's 48-byte
+# blocks take three vector ORs, as natively, instead of a byte at a time.
+target_compile_options(ballon_jaune PRIVATE -msimd128
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+
+# Memory grows as the picture needs it. A malloc past the maximum returns null
+# as on any system, so the program says "erreur" instead of aborting. The wasm
+# is inside the JavaScript (SINGLE_FILE), one file to copy, and compiled at
+# once from there, with no fetch of itself.
+target_link_options(ballon_jaune PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sABORTING_MALLOC=0 -sSINGLE_FILE=1 -sWASM_ASYNC_COMPILATION=0)
+
+if(BALLON_WASM STREQUAL "node")
+  # 4 GiB, all that wasm32 addresses: any size the program accepts (under
+  # 2 GiB) can be had, as natively.
+  target_link_options(ballon_jaune PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sMAXIMUM_MEMORY=4GB)
+elseif(BALLON_WASM STREQUAL "page")
+  # 1 GiB: a picture of up to about that size; a larger declared size is
+  # refused by the program as a failed allocation is.
+  # A new instance for each run (MODULARIZE), and no eval, which the page's
+  # policy forbids.
+  set(page_memory 1GB)
+  set(page_memory_text "1 Gio") # as the page states it
+  target_link_options(ballon_jaune PRIVATE
+    -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
+    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS -sMAXIMUM_MEMORY=${page_memory})
+  set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
+  find_program(BALLON_NODE NAMES node nodejs REQUIRED)
+  set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
+            ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text}
+    DEPENDS ballon_jaune web/assemble.mjs web/page.html web/page.css web/page.js
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    COMMENT "Assembling the page ${page}"
+    VERBATIM)
+  add_custom_target(page ALL DEPENDS ${page})
+else()
+  message(FATAL_ERROR "BALLON_WASM is node or page, not \"${BALLON_WASM}\"")
+endif()
