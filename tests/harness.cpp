@@ -18,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 
 namespace fs = std::filesystem;
 

@@ -135,10 +135,11 @@ private:
 
 // Starts ballon_jaune in dir, behind the wrapper command in $BALLON_EXEC if
 // set (valgrind or wine, for two), split into words as a shell would, with
-// quotes and backslashes but no expansion. The test's ballon.BMP must be left as it
-// was. With $BALLON_START_SECONDS set, a start that prints nothing in that
-// time, or that fails without printing a byte, is taken for a failed start
-// of the wrapper and is made again (unless there is no output to see).
+// quotes and backslashes but no expansion. The test's ballon.BMP must be
+// left as it was. With $BALLON_START_SECONDS set, a start that prints
+// nothing in that time, or that fails without printing a byte, is taken for
+// a failed start of the wrapper and is made again (unless there is no
+// output to see): see start_retried.
 class Program {
 public:
     explicit Program(const Workdir& dir, Input input = Input::Pipe,
