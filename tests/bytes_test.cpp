@@ -7,8 +7,11 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace bj;
@@ -132,8 +135,9 @@ TEST(Bytes, FifoInputGivesWhatAFileGives)
 // leaves room for valgrind): the header is still reported, then the load
 // gives up and nothing is written.
 // Node cannot start under that limit, as V8 reserves far more address space
-// for any WebAssembly memory; there the memory's own cap of 2 GiB
-// (-sMAXIMUM_MEMORY=2GB), which also holds the program, refuses the buffer.
+// for any WebAssembly memory. There V8 caps the memory itself at 1 GiB
+// (16384 pages of 64 KiB) whatever maximum the build sets, with its option
+// after $BALLON_EXEC, which ends in node.
 TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
 {
     if (kAddressSanitizer && !node())
@@ -142,6 +146,11 @@ TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
         GTEST_SKIP() << "Windows has no address-space limit to set, and Wine cannot start under one";
     Workdir dir;
     dir.put(kIn, four_by_one(0x7FFFFFFF, 54));
+    std::optional<ScopedEnv> capped;
+    if (node()) {
+        const char* exec = std::getenv("BALLON_EXEC");
+        capped.emplace("BALLON_EXEC", std::string(exec != nullptr ? exec : "") + " --wasm-max-mem-pages=16384");
+    }
     const Outcome o = run_program(dir, Input::Empty, node() ? RLIM_INFINITY : rlim_t{1} << 30);
     EXPECT_EQ(o.out, report(0x7FFFFFFF, 54) + "erreur" + kPrompt);
     EXPECT_EQ(o.status, 0);
@@ -154,9 +163,6 @@ TEST(Bytes, LastGroupOfTheLargestSize)
 {
     if (under_valgrind())
         GTEST_SKIP() << "a 2 GiB run is too slow under valgrind";
-    if (node())
-        GTEST_SKIP() << "2^31 - 1 bytes do not fit in a WebAssembly memory of at most 2 GiB that also "
-                        "holds the program: the load gives up with \"erreur\" after the report";
     const std::uint32_t size = 0x7FFFFFFF;
     Workdir dir;
     struct statvfs fsinfo {};

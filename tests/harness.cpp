@@ -150,6 +150,21 @@ std::string report(long long size, long long offset)
            std::to_string(offset) + kEol;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name)
+{
+    if (const char* old = std::getenv(name))
+        old_ = old;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (old_)
+        setenv(name_, old_->c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
 Workdir::Workdir()
 {
     std::string tmpl = (fs::temp_directory_path() / "ballon_test.XXXXXX").string();

@@ -48,6 +48,19 @@ inline const std::string kPrompt = "Appuyer sur la toucher ENTREE pour finir!" +
 // The three lines of a successful load.
 std::string report(long long size, long long offset);
 
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 // A fresh temporary folder, removed with its contents.
 class Workdir {
 public:
