@@ -83,24 +83,35 @@
   }
 
   // 3. Show the console text and both pictures, and offer the copy.
-  function montrer(fichier, { texte, octets }) {
+  async function montrer(fichier, { texte, octets }) {
+    const ceTour = tour;
     journal.textContent = texte;
     const blob = new Blob([octets], { type: "image/bmp" });
     const adresseOriginale = URL.createObjectURL(fichier);
     const adresseCopie = URL.createObjectURL(blob);
     adresses.push(adresseOriginale, adresseCopie);
-    if (blob.size > 0) {
+    image(cadreOriginale, adresseOriginale, `Image choisie, ${fichier.name}`);
+    image(cadreCopie, adresseCopie, "Copie ballon_jaune.BMP");
+    if (blob.size === 0) {
+      copie.textContent = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
+    } else {
+      const taille = blob.size.toLocaleString("fr-FR");
       const lien = document.createElement("a");
       lien.href = adresseCopie;
       lien.download = "ballon_jaune.BMP";
-      lien.textContent = `Télécharger ballon_jaune.BMP (${blob.size.toLocaleString("fr-FR")} octets)`;
+      lien.textContent = `Télécharger ballon_jaune.BMP (${taille} octets)`;
       copie.replaceChildren(lien);
-    } else {
-      copie.textContent = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
+      // A browser may refuse to keep a large copy (Debian's Chromium refused
+      // one of 505 MiB on a 24 GiB machine). A refused one fails its first
+      // read at once, a kept one is read once the browser holds it all: the
+      // link is offered meanwhile, and taken back if the copy was refused.
+      try {
+        await blob.slice(blob.size - 1).arrayBuffer();
+      } catch {
+        if (ceTour === tour) copie.textContent = `Le navigateur n'a pas pu garder la copie (${taille} octets) : elle ne peut pas être téléchargée.`;
+      }
     }
-    etat.textContent = `Terminé : ${fichier.name} traité.`;
-    image(cadreOriginale, adresseOriginale, `Image choisie, ${fichier.name}`);
-    image(cadreCopie, adresseCopie, "Copie ballon_jaune.BMP");
+    if (ceTour === tour) etat.textContent = `Terminé : ${fichier.name} traité.`;
   }
 
   // Only a picture the browser could decode goes in, never a broken one.

@@ -27,12 +27,14 @@ if(BALLON_WASM STREQUAL "node")
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sMAXIMUM_MEMORY=4GB)
 elseif(BALLON_WASM STREQUAL "page")
-  # 1 GiB: a picture of up to about that size; a larger declared size is
-  # refused by the program as a failed allocation is.
+  # 512 MiB: a declared size of up to about 506 MiB, the program's own
+  # memory aside; a larger one it refuses as a failed allocation. Chromium
+  # keeps no copy much larger anyway (web/page.js), and a tab holds the
+  # picture about four times over.
   # A new instance for each run (MODULARIZE), and no eval, which the page's
   # policy forbids.
-  set(page_memory 1GB)
-  set(page_memory_text "1 Gio") # as the page states it
+  set(page_memory 512MB)
+  set(page_memory_text "512 Mio") # as the page states it
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
     -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS -sMAXIMUM_MEMORY=${page_memory})

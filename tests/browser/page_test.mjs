@@ -47,7 +47,7 @@ const WHOLE_RUN = 420_000;
 const STEP = 30_000;
 const RUN = 120_000;
 const PROMPT = "Appuyer sur la toucher ENTREE pour finir!\n";
-const MEMORY_MAX = 2 ** 30; // the page's, as web/wasm.cmake sets it
+const MEMORY_MAX = 2 ** 29; // the page's, as web/wasm.cmake sets it
 const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 
 let passed = 0;
@@ -158,6 +158,15 @@ const cases = [
       stdout: `fichier ouvert :ballon.BMP\nTaille du fichier = ${MEMORY_MAX * 1.5}\nDebut de l'image = 54\nerreur${PROMPT}`,
       copy: Buffer.alloc(0),
     },
+  },
+  {
+    // The largest that the page's memory holds, the program's own aside. A
+    // browser may refuse to keep a copy so large: the page then says so.
+    name: "declared size of 506 MiB, the most the page's memory holds",
+    file: "taille-506m.bmp",
+    bytes: withField(small, 2, 506 * 2 ** 20),
+    slow: true,
+    mayBeRefused: true,
   },
   { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true },
 ];
@@ -270,6 +279,7 @@ function shown(page) {
 const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 const NOT_SHOWN = "Le navigateur ne sait pas afficher ce fichier comme une image.";
 const EMPTY_COPY = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
+const REFUSED = "Le navigateur n'a pas pu garder la copie (";
 
 // Every difference between what the page shows and what the program gave.
 function differences(got, want, c) {
@@ -279,6 +289,8 @@ function differences(got, want, c) {
   if (want.copy.length === 0) {
     if (got.links !== 0) d.push(`${got.links} links for an empty copy`);
     if (got.copyText !== EMPTY_COPY) d.push(`"${got.copyText}" for an empty copy`);
+  } else if (c.mayBeRefused && got.links === 0 && got.copyText.startsWith(REFUSED)) {
+    c.note = "the browser refused to keep the copy, and the page says so";
   } else if (!got.copy) {
     d.push(`${got.links} download links`);
   } else {
@@ -291,10 +303,10 @@ function differences(got, want, c) {
   return d;
 }
 
-async function check(name, fn) {
+async function check(name, fn, c = {}) {
   try {
     const why = await fn();
-    report(!why, name, why);
+    report(!why, c.note ? `${name} (${c.note})` : name, why);
   } catch (e) {
     report(false, name, e.message.split("\n")[0]);
   }
@@ -333,7 +345,7 @@ try {
       await choose(page, c);
       const d = differences(await shown(page), c.want, c);
       return d.join("; ");
-    });
+    }, c);
   }
 
   const picture = { name: "balloon", file: "ballon-rouge.bmp", bytes: balloon(160, 200) };
