@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -144,6 +145,8 @@ TEST(Bytes, AllocationFailureGivesErreurAndAnEmptyOutput)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     if (windows())
         GTEST_SKIP() << "Windows has no address-space limit to set, and Wine cannot start under one";
+    if (std::filesystem::path(program_argv().front()).filename() == "qemu-arm")
+        GTEST_SKIP() << "qemu-arm cannot reserve its 32-bit guest's address space under the limit";
     Workdir dir;
     dir.put(kIn, four_by_one(0x7FFFFFFF, 54));
     std::optional<ScopedEnv> capped;
