@@ -68,7 +68,7 @@ endif()
 # CMAKE_BUILD_TYPE, GZIP, TAR_OPTIONS, ZIPOPT, DESTDIR, DEB_*, EMCC_CFLAGS,
 # the locale and the time zone among them) but the last commit's time.
 set(clean env -i PATH=/usr/bin:/bin HOME=${CMAKE_BINARY_DIR}/home LC_ALL=C.UTF-8 TZ=UTC
-    SOURCE_DATE_EPOCH=${epoch} NODE_PATH=/usr/share/nodejs EM_CACHE=${CMAKE_BINARY_DIR}/emcache)
+    SOURCE_DATE_EPOCH=${epoch} NODE_PATH=/usr/share/nodejs)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/home)
 
 set(ballon_release_targets "")

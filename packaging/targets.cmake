@@ -28,4 +28,6 @@ set(ballon_targets
   "linux-armv6  | arm-linux-gnueabi   | LINK=static     | qemu-arm -cpu arm1176,root | tarball | ballon_jaune-@V@-linux-armv6.tar.gz      | relro ssp fortify"
   "linux-s390x  | s390x-linux-gnu     | LINK=static     | qemu-s390x                 | none    |                                          | relro ssp fortify"
   "windows-x64  | mingw-w64           |                 | wine                       | zip     | ballon_jaune-@V@-windows-x64.zip         |"
+  "node         | emscripten          | WASM=node       | node                       | none    |                                          |"
+  "web          | emscripten          | WASM=page       | browser                    | page    | ballon_jaune-@V@.html                    |"
 )
