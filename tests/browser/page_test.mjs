@@ -62,9 +62,11 @@ const finish = () => {
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 };
+let work; // the temporary folder, removed at the end whatever happens
 const deadline = setTimeout(() => {
   report(false, "the whole run", `not over after ${WHOLE_RUN / 1000} s`);
   browser?.process()?.kill("SIGKILL");
+  if (work) fs.rmSync(work, { recursive: true, force: true });
   finish();
 }, WHOLE_RUN);
 
@@ -156,7 +158,7 @@ const cases = [
     bytes: withField(small, 2, MEMORY_MAX * 1.5),
     expect: {
       stdout: `fichier ouvert :ballon.BMP\nTaille du fichier = ${MEMORY_MAX * 1.5}\nDebut de l'image = 54\nerreur${PROMPT}`,
-      copy: Buffer.alloc(0),
+      copy: { size: 0 },
     },
   },
   {
@@ -173,7 +175,9 @@ const cases = [
 
 // ---- The native program on the same file, started as a shell would.
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-page-"));
+const sha256 = (b) => createHash("sha256").update(b).digest("hex");
+
+work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-page-"));
 function runNative(c, i) {
   const dir = path.join(work, "native", String(i));
   fs.mkdirSync(dir, { recursive: true });
@@ -182,7 +186,8 @@ function runNative(c, i) {
   const r = spawnSync(native, [], { cwd: dir, stdio: [stdin, "pipe", "inherit"], timeout: RUN, maxBuffer: 1 << 20 });
   fs.closeSync(stdin);
   if (r.error || r.status !== 0) throw new Error(`the native program failed on ${c.file}: ${r.error ?? r.status}`);
-  const copy = fs.readFileSync(path.join(dir, "ballon_jaune.BMP"));
+  const bytes = fs.readFileSync(path.join(dir, "ballon_jaune.BMP"));
+  const copy = { size: bytes.length, sha256: sha256(bytes) };
   fs.rmSync(dir, { recursive: true });
   return { stdout: r.stdout.toString("utf8"), copy };
 }
@@ -276,7 +281,6 @@ function shown(page) {
   }));
 }
 
-const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 const NOT_SHOWN = "Le navigateur ne sait pas afficher ce fichier comme une image.";
 const EMPTY_COPY = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
 const REFUSED = "Le navigateur n'a pas pu garder la copie (";
@@ -286,7 +290,7 @@ function differences(got, want, c) {
   const d = [];
   if (got.etat !== `Terminé : ${c.file} traité.`) d.push(`status "${got.etat}"`);
   if (got.log !== want.stdout) d.push(`console ${JSON.stringify(got.log)}, want ${JSON.stringify(want.stdout)}`);
-  if (want.copy.length === 0) {
+  if (want.copy.size === 0) {
     if (got.links !== 0) d.push(`${got.links} links for an empty copy`);
     if (got.copyText !== EMPTY_COPY) d.push(`"${got.copyText}" for an empty copy`);
   } else if (c.mayBeRefused && got.links === 0 && got.copyText.startsWith(REFUSED)) {
@@ -295,8 +299,8 @@ function differences(got, want, c) {
     d.push(`${got.links} download links`);
   } else {
     if (got.copy.download !== "ballon_jaune.BMP") d.push(`download name "${got.copy.download}"`);
-    if (got.copy.size !== want.copy.length || got.copy.sha256 !== sha256(want.copy))
-      d.push(`download of ${got.copy.size} bytes differs from the ${want.copy.length} of ballon_jaune.BMP`);
+    if (got.copy.size !== want.copy.size || got.copy.sha256 !== want.copy.sha256)
+      d.push(`download of ${got.copy.size} bytes differs from the ${want.copy.size} of ballon_jaune.BMP`);
   }
   for (const f of got.frames)
     if (!f.startsWith("picture ") && f !== NOT_SHOWN) d.push(`a frame shows "${f}"`);
@@ -407,7 +411,7 @@ try {
     await fresh.close();
     const saved = path.join(downloads, "ballon_jaune.BMP");
     if (state !== "completed" || !fs.existsSync(saved)) return `download ${state}, files: ${fs.readdirSync(downloads)}`;
-    return fs.readFileSync(saved).equals(picture.want.copy) ? "" : "the saved file is not the program's copy";
+    return sha256(fs.readFileSync(saved)) === picture.want.copy.sha256 ? "" : "the saved file is not the program's copy";
   });
 
   await check("after a run: the screenshot and no WCAG 2.1 A/AA violation", async () => {
