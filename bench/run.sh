@@ -37,9 +37,15 @@ cmake --build "$build" --target ballon_jaune make_sample >/dev/null
 cc -O2 -o "$build/thp" "$root/bench/thp.c"
 prog=$build/ballon_jaune
 # And the program as the amd64 .deb and the x86-64 tarball ship it, built
-# with Debian's hardening flags: those two builds of the release alone.
+# with Debian's hardening flags, and the page: those builds of the release
+# alone. The page runs in Chromium, driven by the browser test's
+# puppeteer-core.
 (cd "$root" && cmake --preset release >/dev/null &&
-    cmake --build --preset release --target amd64 linux-x86_64 >/dev/null)
+    cmake --build --preset release --target amd64 linux-x86_64 web >/dev/null)
+page=$root/build/release-build/web/ballon_jaune.html
+mkdir -p "$build/browser"
+cp "$root/tests/browser/package.json" "$root/tests/browser/package-lock.json" "$build/browser/"
+npm ci --prefix "$build/browser" --ignore-scripts --no-audit --no-fund >/dev/null
 rm -rf "$build/deb"
 dpkg-deb -x "$root"/build/release-build/amd64/ballon-jaune_*_amd64.deb "$build/deb"
 packaged=$build/deb/usr/bin/ballon_jaune
@@ -47,6 +53,7 @@ static=$root/build/release-build/linux-x86_64/pack/ballon_jaune
 
 rm -rf "$work"
 mkdir -p "$work/big" "$work/c16" "$work/c66"
+: >"$work/page.txt"
 # 8192 * 3 bytes a row, no padding: 54 + 24576 * 10922 bytes, just under 256 MiB.
 "$build/make_sample" "$work/big/ballon.BMP" 8192 10922
 "$build/make_sample" "$work/c16/ballon.BMP" 2048 2730 # 16 MiB
@@ -106,6 +113,9 @@ done
 for r in $(seq "$rounds"); do
     echo "round $r of $rounds ..." >&2
     hyperfine --style none --warmup 1 --runs 3 --export-json "$work/round$r.json" "${cmds[@]}" >/dev/null
+    # The page times itself, from the choice of the file to the link.
+    NODE_PATH=$build/browser/node_modules node "$root/bench/page.mjs" "$page" "$work/big/ballon.BMP" 3 |
+        sed -n 's/^run [0-9]*: \([0-9.]*\) s$/\1/p' >>"$work/page.txt"
 done
 
 echo "callgrind ..." >&2
@@ -133,6 +143,7 @@ times = [[] for _ in names]
 for r in range(1, rounds + 1):
     for k, res in enumerate(json.load(open(f"{work}/round{r}.json"))["results"]):
         times[k].extend(res["times"])
+page = [float(t) for t in open(f"{work}/page.txt").read().split()]
 med = [statistics.median(t) for t in times]
 print(f"Picture: 24-bit, 8192 x 10922, {size} bytes ({size / 2**20:.1f} MiB); "
       f"{rounds} rounds of 3 timed runs each.\n")
@@ -140,6 +151,8 @@ print("| command | median wall time | ballon_jaune's time over it | peak memory 
 print("|---|---:|---:|---:|")
 for n, m, p in zip(names, med, peaks):
     print(f"| {n} | {m:.3f} s | {med[0] / m:.3f} | {p / 1024:.0f} MiB |")
+mp = statistics.median(page)
+print(f"| the page in Chromium, from choosing the file to the link | {mp:.3f} s | {med[0] / mp:.3f} | |")
 def pairs(k, j):
     return statistics.median(a / b for a, b in zip(times[k], times[j]))
 n = len(times[0])
@@ -149,11 +162,15 @@ print(f"- ballon_jaune from the .deb / ballon_jaune: {pairs(1, 0):.2f}")
 print(f"- ballon_jaune from the .deb / dd copy: {pairs(1, 3):.2f}")
 print(f"- ballon_jaune, static / ballon_jaune: {pairs(2, 0):.2f}")
 print(f"- ballon_jaune, static / dd copy: {pairs(2, 3):.2f}")
+print(f"- ballon_jaune / dd, one whole-file buffer: {pairs(0, 4):.2f}")
+print(f"- the page / dd, one whole-file buffer: {statistics.median(a / b for a, b in zip(page, times[4])):.2f}"
+      f" ({len(page)} pairs, each page run beside a dd run of its round)")
 print(f"Peak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
     c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")
     print(f"- {n}: `{c.replace(prog[:-len('ballon_jaune')], '')}`")
+print("- the page in Chromium: `node bench/page.mjs ballon_jaune.html ballon.BMP 3` (3 runs a round, each on a fresh load)")
 print(f"\ncallgrind: {i16} instructions on {s16} bytes, {i66} on 66 bytes: "
       f"{(i16 - i66) / s16:.3f} instructions per input byte")
 PY

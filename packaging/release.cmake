@@ -127,7 +127,7 @@ foreach(row IN LISTS ballon_targets)
     BUILD_BYPRODUCTS ${program} ${byproducts}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD ON) # one at a time: two cores, and the Emscripten cache
+    USES_TERMINAL_BUILD ON) # one at a time, so that their logs stay apart
   list(APPEND ballon_release_targets ${name})
   set(ballon_${name}_program ${program})
   set(ballon_${name}_runs "${runs}")
