@@ -38,7 +38,7 @@ warnings=$(MANWIDTH=80 man --warnings -l "$build/ballon_jaune.1" 2>&1 >/dev/null
 
 # What a plain install holds, as the Linux downloads hold it: the man page
 # and the changelog compressed.
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+env -u DESTDIR cmake --install "$build" --prefix "$work/prefix" >/dev/null
 installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||; s/ballon_jaune\.1$/&.gz/; s|/changelog$|&.gz|' | sort)
 echo "cmake --install: $(wc -l <<<"$installed") files"
 
@@ -62,10 +62,10 @@ run_in() { # folder program...
 # they show it, and from the flags its build recorded where nothing in the
 # binary has to (a program with no guarded frame has no canary to see).
 hardened() { # name program build_dir hardening
-    local name=$1 program=$2 flags feature
-    shift
-    flags=$(grep -o '"command": "[^"]*main\.cpp"' "$2/compile_commands.json")
-    for feature in $3; do
+    local name=$1 program=$2 dir=$3 hardening=$4 flags feature
+    flags=$(grep -E '^ *"command": .*main\.cpp' "$dir/compile_commands.json") ||
+        fail "$name: $dir/compile_commands.json has no compile of main.cpp"
+    for feature in $hardening; do
         case $feature in
         pie) readelf -hW "$program" | grep -q 'Type: *DYN' || fail "$program is not PIE" ;;
         relro) readelf -lW "$program" | grep -q GNU_RELRO || fail "$program has no RELRO" ;;
@@ -78,7 +78,7 @@ hardened() { # name program build_dir hardening
         *) fail "unknown hardening $feature" ;;
         esac
     done
-    echo "$name: ${3:-no} hardening, as its row says"
+    echo "$name: ${hardening:-no} hardening, as its row says"
 }
 
 for row in "${rows[@]}"; do
@@ -122,10 +122,15 @@ for row in "${rows[@]}"; do
             fail "$download holds other files than cmake --install"
         shipped=$work/$name/$top/bin/ballon_jaune
         # Static: no interpreter and no library to load.
-        ! readelf -lW "$shipped" | grep -q INTERP || fail "$download: its program needs an interpreter"
-        ! readelf -dW "$shipped" | grep -q NEEDED || fail "$download: its program needs a shared library"
+        headers=$(readelf -lW -dW "$shipped") || fail "$download: readelf cannot read its program"
+        ! grep -q INTERP <<<"$headers" || fail "$download: its program needs an interpreter"
+        ! grep -q NEEDED <<<"$headers" || fail "$download: its program needs a shared library"
         ;;
-    *) shipped="" ;;
+    *)
+        shipped=""
+        # A build that ships nothing is still built as its row says.
+        [ -z "$hardening" ] || hardened "$name" "$program" "$dir" "$hardening"
+        ;;
     esac
     if [ -n "$shipped" ]; then
         cmp "$program" "$shipped" || fail "$download: not the program that the tests ran"

@@ -23,14 +23,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 normalise() { # folder
     find "$1" -type d -exec chmod u=rwx,go=rx,a-st {} +
     find "$1" -type f -exec chmod u=rw,go=r {} +
-    find "$1" -type f -path '*/bin/*' -exec chmod a+x {} +
+    (cd "$1" && find . -type f -path '*/bin/*' -exec chmod a+x {} +) # below the folder, not above it
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
 # The install tree under PREFIX, as both Linux downloads hold it.
 install_tree() { # cmake build strip prefix
     local cmake=$1 build=$2 strip=$3 prefix=$4
-    "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+    env -u DESTDIR "$cmake" --install "$build" --prefix "$prefix" >/dev/null
     "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded "$prefix/bin/ballon_jaune"
     gzip -9n "$prefix/share/man/man1/ballon_jaune.1" "$prefix/share/doc/ballon-jaune/changelog"
     cp "$prefix/bin/ballon_jaune" "$build/pack/ballon_jaune"
@@ -46,9 +46,10 @@ deb)
     mkdir -p "$root/usr/share/lintian/overrides"
     cp "$here/lintian-overrides" "$root/usr/share/lintian/overrides/ballon-jaune"
     normalise "$root"
-    # Installed-Size as dpkg-gencontrol counts it: each file in KiB rounded
-    # up, anything else 1. (du would count blocks, which the file system sets.)
-    size=$(cd "$root" && find . -path ./DEBIAN -prune -o -printf '%y %s\n' |
+    # Installed-Size as dpkg-gencontrol counts it, over the tree with its
+    # DEBIAN folder still empty: each file in KiB rounded up, anything else 1.
+    # (du would count blocks, which the file system sets.)
+    size=$(cd "$root" && find . -printf '%y %s\n' |
         awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
     # dpkg-shlibdeps reads the target's own libraries, and wants a package
     # to find in debian/control.

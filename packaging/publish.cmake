@@ -19,6 +19,13 @@ foreach(name IN LISTS names)
   file(SHA256 "${staging}/${name}" hash)
   string(APPEND lines "${hash}  ${name}\n")
 endforeach()
+# Both the old and the new checksums while copying: a publish cut short
+# leaves only files that the next one knows for its own.
+set(old "")
+if(EXISTS "${manifest}")
+  file(READ "${manifest}" old)
+endif()
+file(WRITE "${manifest}" "${old}${lines}")
 foreach(name IN LISTS names)
   file(COPY_FILE "${staging}/${name}" "${dir}/${name}")
 endforeach()

@@ -4,8 +4,8 @@
 #
 #   bash packaging/rebuild.sh DOWNLOADS_DIR
 #
-# DOWNLOADS_DIR holds the release's record (ballon_jaune-*-buildinfo.txt)
-# and any of its downloads. This clone must be at the record's commit. The
+# DOWNLOADS_DIR holds the release's SHA256SUMS, its record
+# (ballon_jaune-*-buildinfo.txt) and any of its downloads. This clone must be at the record's commit. The
 # release is built again in build/rebuild with the record's
 # SOURCE_DATE_EPOCH, and each file that SHA256SUMS lists and the folder holds
 # is reported as the same or different. Where one differs, the tool versions
@@ -16,10 +16,13 @@ set -euo pipefail
 downloads=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/rebuild
-shopt -s nullglob
-records=("$downloads"/ballon_jaune-*-buildinfo.txt)
-[ ${#records[@]} = 1 ] || { echo "$downloads should hold one ballon_jaune-*-buildinfo.txt" >&2; exit 2; }
-record=${records[0]}
+# The record of the release that SHA256SUMS covers: a folder may hold older ones.
+name=$(awk '$2 ~ /^ballon_jaune-.*-buildinfo\.txt$/ {print $2}' "$downloads/SHA256SUMS" 2>/dev/null || true)
+record=$downloads/$name
+[ -n "$name" ] && [ -f "$record" ] ||
+    { echo "$downloads should hold SHA256SUMS and the ballon_jaune-*-buildinfo.txt it lists" >&2; exit 2; }
+(cd "$downloads" && sha256sum --quiet -c --ignore-missing SHA256SUMS) ||
+    { echo "$downloads: some files do not match their SHA256SUMS" >&2; exit 1; }
 commit=$(sed -n 's/^Commit: //p' "$record")
 epoch=$(sed -n 's/^SOURCE_DATE_EPOCH: //p' "$record")
 head=$(git -C "$root" rev-parse HEAD)

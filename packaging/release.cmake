@@ -46,11 +46,6 @@ if(failed)
   message(FATAL_ERROR "A release records its commit and takes its time stamps from it, "
     "but git failed in ${PROJECT_SOURCE_DIR}:\n${git_error}")
 endif()
-execute_process(COMMAND git status --porcelain --untracked-files=no
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE changes)
-if(changes)
-  string(APPEND commit " with uncommitted changes") # the record must not claim the bare commit
-endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -68,10 +63,11 @@ endif()
 # CMAKE_BUILD_TYPE, GZIP, TAR_OPTIONS, ZIPOPT, DESTDIR, DEB_*, EMCC_CFLAGS,
 # the locale and the time zone among them) but the last commit's time.
 set(clean env -i PATH=/usr/bin:/bin HOME=${CMAKE_BINARY_DIR}/home LC_ALL=C.UTF-8 TZ=UTC
-    SOURCE_DATE_EPOCH=${epoch} NODE_PATH=/usr/share/nodejs)
+    SOURCE_DATE_EPOCH=${epoch})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/home)
 
 set(ballon_release_targets "")
+set(sample_target "")
 set(downloads "") # pairs: the file, its name in the release
 set(table "")
 foreach(row IN LISTS ballon_targets)
@@ -117,6 +113,16 @@ foreach(row IN LISTS ballon_targets)
   elseif(ships STREQUAL "page")
     set(program ${dir}/ballon_jaune.html)
     list(APPEND downloads ${program} ${download})
+  elseif(ships STREQUAL "zip")
+    set(zip_program ${program})
+    set(zip_download ${download})
+  endif()
+  # The first Linux build that runs here draws the zip's sample, in its
+  # clean environment.
+  if(NOT sample_target AND options MATCHES "^LINK=" AND "native" IN_LIST runs)
+    set(sample_target ${name})
+    set(make_sample ${dir}/make_sample)
+    list(APPEND byproducts ${make_sample})
   endif()
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -137,26 +143,25 @@ endforeach()
 # For packaging/check.sh.
 file(WRITE ${CMAKE_BINARY_DIR}/targets.tsv "${table}")
 
-# The Windows zip: the exe, the sample picture beside it (drawn by the
-# x86-64 build, in its clean environment) and a README.txt with Windows line
-# ends, flat, so that "Extract all" gives one folder.
+# The Windows zip: the exe, the sample picture beside it and a README.txt
+# with Windows line ends, flat, so that "Extract all" gives one folder.
 set(zip_dir ${CMAKE_BINARY_DIR}/zip)
-set(zip ${zip_dir}/ballon_jaune-${version}-windows-x64.zip)
+set(zip ${zip_dir}/${zip_download})
 configure_file(packaging/windows/README.txt.in ${zip_dir}/README.txt @ONLY NEWLINE_STYLE CRLF)
 add_custom_command(
   OUTPUT ${zip}
-  COMMAND ${CMAKE_COMMAND} -E copy ${ballon_windows-x64_program} ballon_jaune.exe
-  COMMAND ${clean} ${CMAKE_BINARY_DIR}/linux-x86_64/make_sample ballon.BMP
+  COMMAND ${CMAKE_COMMAND} -E copy ${zip_program} ballon_jaune.exe
+  COMMAND ${clean} ${make_sample} ballon.BMP
   COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/pack.sh zip ${zip} ballon_jaune.exe ballon.BMP README.txt
   WORKING_DIRECTORY ${zip_dir}
-  DEPENDS ${ballon_windows-x64_program} linux-x86_64 ${zip_dir}/README.txt
+  DEPENDS ${zip_program} ${make_sample} ${sample_target} ${zip_dir}/README.txt
   VERBATIM)
-list(APPEND downloads ${zip} ballon_jaune-${version}-windows-x64.zip)
+list(APPEND downloads ${zip} ${zip_download})
 
 # The staging folder: the downloads, the record and SHA256SUMS, made anew.
 add_custom_target(staging ALL
-  COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/stage.sh ${staging} ${record_name} "${commit}"
-          ${PROJECT_SOURCE_DIR}/packaging/packages.txt ${downloads}
+  COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/stage.sh ${staging} ${record_name} ${PROJECT_SOURCE_DIR}
+          ${downloads}
   DEPENDS ${ballon_release_targets} ${zip}
   COMMENT "Gathering the downloads, the record and SHA256SUMS in ${staging}"
   VERBATIM)

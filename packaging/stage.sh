@@ -3,11 +3,14 @@
 # record of what built them, and SHA256SUMS over both, in the form that
 # `sha256sum -c` reads.
 #
-#   stage.sh STAGING RECORD_NAME COMMIT PACKAGES_TXT FILE NAME [FILE NAME...]
+#   stage.sh STAGING RECORD_NAME SOURCE_DIR FILE NAME [FILE NAME...]
 set -euo pipefail
 : "${SOURCE_DATE_EPOCH:?}"
-staging=$1 record=$2 commit=$3 packages=$4
-shift 4
+staging=$1 record=$2 source=$3
+shift 3
+# The sources as they are now, which the sub-builds have just built.
+commit=$(git -C "$source" rev-parse HEAD)
+[ -z "$(git -C "$source" status --porcelain --untracked-files=no)" ] || commit+=" with uncommitted changes"
 rm -rf "$staging"
 mkdir -p "$staging"
 while [ $# -gt 0 ]; do
@@ -22,7 +25,7 @@ done
     echo "SOURCE_DATE_EPOCH: $SOURCE_DATE_EPOCH"
     echo "Debian: $(cat /etc/debian_version)"
     echo "Packages:"
-    awk '!/^#/ && $3 == "bytes" {print $1}' "$packages" |
+    awk '!/^#/ && $3 == "bytes" {print $1}' "$source/packaging/packages.txt" |
         xargs dpkg-query -W -f=' ${binary:Package} ${Version}\n' | LC_ALL=C sort
 } >"$staging/$record"
 

@@ -4,7 +4,7 @@
 #   BALLON_WASM=node  ballon_jaune.js, run as `node ballon_jaune.js` in the
 #                     folder that holds ballon.BMP, on the real files
 #   BALLON_WASM=page  ballon_jaune.html, one page that runs it on a file that
-#                     the user chooses (web/README.md)
+#                     the user chooses (README.md, "In a browser")
 set(BALLON_WASM node CACHE STRING "What the WebAssembly build makes: node or page")
 set_property(CACHE BALLON_WASM PROPERTY STRINGS node page)
 
