@@ -391,6 +391,8 @@ try {
   // the file saved is the program's copy.
   await check("with the keyboard alone: choose, run and download", async () => {
     const fresh = await openPage();
+    // Keys reach a tab in the background, but its file chooser does not open.
+    await fresh.bringToFront();
     const downloads = path.join(work, "downloads");
     fs.mkdirSync(downloads);
     const cdp = await browser.target().createCDPSession();
