@@ -40,8 +40,7 @@ endif()
 # Every time stamp that ships is the last commit's, so that two builds of one
 # commit give the same bytes.
 execute_process(COMMAND git rev-parse HEAD
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
-  ERROR_VARIABLE git_error RESULT_VARIABLE failed)
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_QUIET ERROR_VARIABLE git_error RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "A release records its commit and takes its time stamps from it, "
     "but git failed in ${PROJECT_SOURCE_DIR}:\n${git_error}")
@@ -137,7 +136,6 @@ foreach(row IN LISTS ballon_targets)
   list(APPEND ballon_release_targets ${name})
   set(ballon_${name}_program ${program})
   set(ballon_${name}_runs "${runs}")
-  set(ballon_${name}_ships ${ships})
   string(APPEND table "${name}\t${ships}\t${download}\t${program}\t${dir}\t${hardening}\t${runs}\n")
 endforeach()
 # For packaging/check.sh.
