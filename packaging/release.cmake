@@ -1,10 +1,11 @@
-# The release: every target of packaging/targets.cmake built below this
-# build, each in a clean environment; their downloads gathered with a record
-# of the build and a SHA256SUMS in a staging folder, which the tests check;
-# and the `publish` target, the release workflow's last step, which copies
-# them into BALLON_RELEASE_DIR once every test has passed.
+# The release: every record of packaging/targets.cmake built below this
+# build, each in a clean environment, by the module of its kind
+# (packaging/kinds/KIND.cmake); their downloads gathered with a record of the
+# build and a SHA256SUMS in a staging folder, which the tests check; and the
+# `publish` target, the release workflow's last step, which copies them into
+# BALLON_RELEASE_DIR once every test has passed.
 include(ExternalProject)
-include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/target.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/release_dir.cmake)
 
 set(BALLON_RELEASE_DIR ${CMAKE_BINARY_DIR}/downloads CACHE PATH "Where the release leaves its downloads and SHA256SUMS")
@@ -13,28 +14,36 @@ set(manifest ${CMAKE_BINARY_DIR}/release_manifest.txt)
 set(version ${PROJECT_VERSION})
 set(record_name ballon_jaune-${version}-buildinfo.txt)
 
-# Every tool the release runs is there, before anything builds.
+# Every tool the release runs is there, before anything builds: those of
+# packages.txt's test and release groups, and those the records name.
 set(status_format [[${db:Status-Status}]])
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/packages.txt package_lines REGEX "^[^#]")
 set(wanted "")
-set(missing "")
 foreach(line IN LISTS package_lines)
   if(line MATCHES "^([^ ]+) +(test|release)( |$)")
     list(APPEND wanted ${CMAKE_MATCH_1})
-    execute_process(COMMAND dpkg-query -W -f=${status_format} ${CMAKE_MATCH_1}
-      OUTPUT_VARIABLE status ERROR_QUIET)
-    if(NOT status STREQUAL "installed")
-      list(APPEND missing ${CMAKE_MATCH_1})
-    endif()
+  endif()
+endforeach()
+ballon_record_packages(record_packages PACKAGES)
+list(APPEND wanted ${record_packages})
+list(REMOVE_DUPLICATES wanted)
+set(missing "")
+foreach(package IN LISTS wanted)
+  execute_process(COMMAND dpkg-query -W -f=${status_format} ${package} OUTPUT_VARIABLE status ERROR_QUIET)
+  if(NOT status STREQUAL "installed")
+    list(APPEND missing ${package})
   endif()
 endforeach()
 if(missing)
   list(JOIN missing " " missing)
   list(JOIN wanted " " wanted)
+  ballon_record_architectures(architectures)
+  set(hint "")
+  foreach(architecture IN LISTS architectures)
+    string(APPEND hint "  sudo dpkg --add-architecture ${architecture}\n")
+  endforeach()
   message(FATAL_ERROR "The release needs these Debian packages, which are not installed: ${missing}\n"
-    "This installs all that it needs:\n"
-    "  sudo dpkg --add-architecture arm64 && sudo apt-get update\n"
-    "  sudo apt-get install ${wanted}")
+    "This installs all that it needs:\n${hint}  sudo apt-get update\n  sudo apt-get install ${wanted}")
 endif()
 
 # Every time stamp that ships is the last commit's, so that two builds of one
@@ -65,102 +74,64 @@ set(clean env -i PATH=/usr/bin:/bin HOME=${CMAKE_BINARY_DIR}/home LC_ALL=C.UTF-8
     SOURCE_DATE_EPOCH=${epoch})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/home)
 
-set(ballon_release_targets "")
-set(sample_target "")
-set(downloads "") # pairs: the file, its name in the release
-set(table "")
-foreach(row IN LISTS ballon_targets)
-  string(REPLACE "|" ";" fields "${row}")
-  set(values "")
-  foreach(field IN LISTS fields)
-    string(STRIP "${field}" field)
-    list(APPEND values "${field}")
-  endforeach()
-  list(GET values 0 name)
-  list(GET values 1 toolchain)
-  list(GET values 2 options)
-  list(GET values 3 runs)
-  list(GET values 4 ships)
-  list(GET values 5 download)
-  list(GET values 6 hardening)
-  string(REPLACE "@V@" "${version}" download "${download}")
-  string(REPLACE "," ";" runs "${runs}")
-  set(dir ${CMAKE_BINARY_DIR}/${name})
-
-  set(args -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}.cmake -DBALLON_TESTS=OFF
-           -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
-  set(targets all)
-  set(byproducts "")
-  if(options MATCHES "^LINK=(.*)")
-    # Optimised as Debian's flags say, not as a build type would.
-    list(APPEND args -DCMAKE_BUILD_TYPE=None -DBALLON_DEBIAN_FLAGS=ON -DBALLON_LINK=${CMAKE_MATCH_1})
-    set(program ${dir}/ballon_jaune)
-  elseif(options MATCHES "^WASM=(.*)")
-    list(APPEND args -DCMAKE_BUILD_TYPE=Release -DBALLON_WASM=${CMAKE_MATCH_1})
-    set(program ${dir}/ballon_jaune.js)
-  else()
-    list(APPEND args -DCMAKE_BUILD_TYPE=Release)
-    set(program ${dir}/ballon_jaune.exe)
-    set(targets ballon_jaune)
-  endif()
-  if(ships STREQUAL "deb" OR ships STREQUAL "tarball")
-    list(APPEND args -DBALLON_PACKAGE=${ships} -DBALLON_DOWNLOAD=${download})
-    list(APPEND targets pack)
-    set(program ${dir}/pack/ballon_jaune) # stripped, as it ships
-    list(APPEND downloads ${dir}/${download} ${download})
-    set(byproducts ${dir}/${download})
-  elseif(ships STREQUAL "page")
-    set(program ${dir}/ballon_jaune.html)
-    list(APPEND downloads ${program} ${download})
-  elseif(ships STREQUAL "zip")
-    set(zip_program ${program})
-    set(zip_download ${download})
-  endif()
-  # The first Linux build that runs here draws the zip's sample, in its
-  # clean environment.
-  if(NOT sample_target AND options MATCHES "^LINK=" AND "native" IN_LIST runs)
-    set(sample_target ${name})
-    set(make_sample ${dir}/make_sample)
-    list(APPEND byproducts ${make_sample})
+# ballon_sub_build(NAME PROGRAM file [TARGETS target...] [BYPRODUCTS file...] ARGS option...)
+# The record NAME's build in BUILD_DIR/NAME, configured with its toolchain
+# and ARGS, in the clean environment. PROGRAM is the file that its tests run.
+function(ballon_sub_build name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "TARGETS;BYPRODUCTS;ARGS")
+  ballon_record(${name} ${version})
+  if(NOT arg_TARGETS)
+    set(arg_TARGETS all)
   endif()
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${dir}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
     CONFIGURE_COMMAND ${clean} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G Ninja
-                      -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} ${args}
-    BUILD_COMMAND ${clean} ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${targets}
-    BUILD_BYPRODUCTS ${program} ${byproducts}
+                      -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+                      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${t_TOOLCHAIN}.cmake -DBALLON_TESTS=OFF
+                      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${arg_ARGS}
+    BUILD_COMMAND ${clean} ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${arg_TARGETS}
+    BUILD_BYPRODUCTS ${arg_PROGRAM} ${arg_BYPRODUCTS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON) # one at a time, so that their logs stay apart
-  list(APPEND ballon_release_targets ${name})
-  set(ballon_${name}_program ${program})
-  set(ballon_${name}_runs "${runs}")
-  string(APPEND table "${name}\t${ships}\t${download}\t${program}\t${dir}\t${hardening}\t${runs}\n")
-endforeach()
-# For packaging/check.sh.
-file(WRITE ${CMAKE_BINARY_DIR}/targets.tsv "${table}")
+  set_property(GLOBAL PROPERTY ballon_${name}_program ${arg_PROGRAM})
+endfunction()
 
-# The Windows zip: the exe, the sample picture beside it and a README.txt
-# with Windows line ends, flat, so that "Extract all" gives one folder.
-set(zip_dir ${CMAKE_BINARY_DIR}/zip)
-set(zip ${zip_dir}/${zip_download})
-configure_file(packaging/windows/README.txt.in ${zip_dir}/README.txt @ONLY NEWLINE_STYLE CRLF)
-add_custom_command(
-  OUTPUT ${zip}
-  COMMAND ${CMAKE_COMMAND} -E copy ${zip_program} ballon_jaune.exe
-  COMMAND ${clean} ${make_sample} ballon.BMP
-  COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/pack.sh zip ${zip} ballon_jaune.exe ballon.BMP README.txt
-  WORKING_DIRECTORY ${zip_dir}
-  DEPENDS ${zip_program} ${make_sample} ${sample_target} ${zip_dir}/README.txt
-  VERBATIM)
-list(APPEND downloads ${zip} ${zip_download})
+# The file that the record NAME ships, and what the staging folder waits for
+# before it takes it.
+function(ballon_ship name file)
+  ballon_record(${name} ${version})
+  set_property(GLOBAL APPEND PROPERTY ballon_downloads ${file} ${t_DOWNLOAD})
+  set_property(GLOBAL APPEND PROPERTY ballon_staging_depends ${ARGN})
+endfunction()
+
+set(ballon_kinds "")
+foreach(name IN LISTS ballon_targets)
+  ballon_record(${name} ${version})
+  if(NOT t_KIND IN_LIST ballon_kinds)
+    include(${CMAKE_CURRENT_LIST_DIR}/kinds/${t_KIND}.cmake)
+    list(APPEND ballon_kinds ${t_KIND})
+  endif()
+  ballon_require(${name} TOOLCHAIN)
+  cmake_language(CALL ballon_${t_KIND}_build ${name})
+endforeach()
 
 # The staging folder: the downloads, the record and SHA256SUMS, made anew.
+get_property(downloads GLOBAL PROPERTY ballon_downloads) # pairs: the file, its name in the release
+get_property(staging_depends GLOBAL PROPERTY ballon_staging_depends)
+ballon_record_packages(record_bytes BYTES)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/packages.txt package_lines REGEX "^[^#].* bytes$")
+foreach(line IN LISTS package_lines)
+  string(REGEX REPLACE " .*" "" package "${line}")
+  list(APPEND record_bytes ${package})
+endforeach()
+list(REMOVE_DUPLICATES record_bytes)
+list(JOIN record_bytes " " record_bytes)
 add_custom_target(staging ALL
   COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/stage.sh ${staging} ${record_name} ${PROJECT_SOURCE_DIR}
-          ${downloads}
-  DEPENDS ${ballon_release_targets} ${zip}
+          ${record_bytes} ${downloads}
+  DEPENDS ${ballon_targets} ${staging_depends}
   COMMENT "Gathering the downloads, the record and SHA256SUMS in ${staging}"
   VERBATIM)
 
@@ -183,3 +154,22 @@ add_custom_target(publish
           "-D names=${published}" -P ${PROJECT_SOURCE_DIR}/packaging/publish.cmake
   COMMENT "Publishing the tested release in ${BALLON_RELEASE_DIR}"
   VERBATIM)
+
+# The tests of the release, for tests/CMakeLists.txt to call once e2e_suite
+# is there: each record's, as its kind registers them, then the release's own.
+function(ballon_release_tests)
+  foreach(name IN LISTS ballon_targets)
+    ballon_record(${name} ${version})
+    cmake_language(CALL ballon_${t_KIND}_tests ${name})
+  endforeach()
+  add_test(NAME release.folder COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release_dir.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(release.folder PROPERTIES TIMEOUT 120)
+  # SHA256SUMS and the record, and the docs' tables against the records.
+  list(JOIN published " " published)
+  add_test(NAME release.staging
+    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh staging staging=${staging} record=${record_name}
+            "bytes=${record_bytes}" "downloads=${published}")
+  add_test(NAME release.docs
+    COMMAND ${CMAKE_COMMAND} -D version=${version} -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
+  set_tests_properties(release.staging release.docs PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,33 +1,102 @@
-# Every build of the release, one row each. Adding a target is a toolchain
-# file in cmake/ and one row here: the builds, the tests, the download
-# names, packaging/check.sh and the check of the README's downloads all
-# follow this table.
+# Every build of the release, one record each. Adding a target is a
+# toolchain file in cmake/ and one record here: its build, packing, tests and
+# checks, the download names, the Debian packages that .ci/run installs and
+# the configure step checks for, the versions that the release's record
+# lists, and the table in docs/release.md all follow the records.
 #
-#   name       the build's folder, and the prefix of its tests' names
-#   toolchain  its file in cmake/
-#   options    its build's settings: LINK=dynamic|static|static-pie (all but
-#              dynamic need nothing of the system), WASM=node|page
-#   runs       how its program is run, comma-separated: native, qemu-ARCH
-#              with "-cpu CPU" after it, wine, node, browser; "root" runs it
-#              in an empty root as well
-#   ships      deb, tarball, zip, page or none
-#   download   the file's name in the release, @V@ for the version
-#   hardening  what check.sh asserts of a Linux program: pie, relro, now
-#              (bind-now), ssp (stack protector), fortify
+# ballon_target(NAME KIND kind field value...): NAME is the build's folder
+# and the first word of its tests' names.
+#   KIND         deb, tarball or test (a Linux build that ships nothing),
+#                zip, page or node: packaging/kinds/KIND.cmake builds, packs
+#                and checks it
+#   TOOLCHAIN    its file in cmake/
+#   LINK         a Linux program's linking: dynamic, against the system's
+#                libraries as Debian policy wants; static-pie or static,
+#                needing nothing of the system
+#   RUN          how the tests run a Linux program: native, or qemu-ARCH
+#   CPU          the CPU that qemu emulates, where its default will not do
+#   HARDENING    what the checks assert of a Linux program: pie, relro, now
+#                (bind-now), ssp (stack protector), fortify
+#   DEPENDS      the packages that a .deb's Depends names, whatever versions
+#   FILES        the zip's files, in their order
+#   DOWNLOAD     the file's name in the release, @V@ for the version
+#   PACKAGES     the Debian packages that it needs to be built, tested and
+#                checked; one of another architecture (libc6:arm64) has apt
+#                add that architecture
+#   BYTES        the Debian packages whose versions shape its bytes, which
+#                the release's record lists
+#   ABOUT        who it is for, in docs/release.md's table
 #
-# The .debs are linked as Debian policy wants, against the system's C and
-# C++ libraries; the tarballs are static, for any Linux of their machine.
-# Debian's armel and s390x cross toolchains have no -static-pie (no
-# rcrt1.o), so those programs are static at a fixed address, with RELRO.
-set(ballon_targets
-# name          | toolchain           | options         | runs                       | ships   | download                                 | hardening
-  "amd64        | x86_64-linux-gnu    | LINK=dynamic    | native                     | deb     | ballon-jaune_@V@_amd64.deb               | pie relro now ssp fortify"
-  "arm64        | aarch64-linux-gnu   | LINK=dynamic    | qemu-aarch64               | deb     | ballon-jaune_@V@_arm64.deb               | pie relro now ssp fortify"
-  "linux-x86_64 | x86_64-linux-gnu    | LINK=static-pie | native,root                | tarball | ballon_jaune-@V@-linux-x86_64.tar.gz     | pie relro now ssp fortify"
-  "linux-aarch64| aarch64-linux-gnu   | LINK=static-pie | qemu-aarch64,root          | tarball | ballon_jaune-@V@-linux-aarch64.tar.gz    | pie relro now ssp fortify"
-  "linux-armv6  | arm-linux-gnueabi   | LINK=static     | qemu-arm -cpu arm1176,root | tarball | ballon_jaune-@V@-linux-armv6.tar.gz      | relro ssp fortify"
-  "linux-s390x  | s390x-linux-gnu     | LINK=static     | qemu-s390x                 | none    |                                          | relro ssp fortify"
-  "windows-x64  | mingw-w64           |                 | wine                       | zip     | ballon_jaune-@V@-windows-x64.zip         |"
-  "node         | emscripten          | WASM=node       | node                       | none    |                                          |"
-  "web          | emscripten          | WASM=page       | browser                    | page    | ballon_jaune-@V@.html                    |"
-)
+# Debian 12's armel and s390x cross libraries have no rcrt1.o, so no
+# -static-pie: those programs are static at a fixed address, with RELRO.
+
+ballon_target(amd64 KIND deb
+  TOOLCHAIN x86_64-linux-gnu LINK dynamic RUN native
+  HARDENING pie relro now ssp fortify
+  DEPENDS libc6 libstdc++6
+  DOWNLOAD ballon-jaune_@V@_amd64.deb
+  PACKAGES g++ dpkg-dev lintian man-db
+  BYTES g++-12 gcc-12 binutils libc6-dev libc6:amd64 libstdc++-12-dev libstdc++6:amd64 dpkg-dev dpkg gzip liblzma5
+  ABOUT "Debian 12, Ubuntu 22.04 and later on x86-64")
+
+ballon_target(arm64 KIND deb
+  TOOLCHAIN aarch64-linux-gnu LINK dynamic RUN qemu-aarch64
+  HARDENING pie relro now ssp fortify
+  DEPENDS libc6 libstdc++6
+  DOWNLOAD ballon-jaune_@V@_arm64.deb
+  PACKAGES g++-aarch64-linux-gnu libc6:arm64 libstdc++6:arm64 qemu-user dpkg-dev lintian man-db
+  BYTES g++-12-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+        libc6:arm64 libstdc++6:arm64 dpkg-dev dpkg gzip liblzma5
+  ABOUT "the same on 64-bit ARM")
+
+ballon_target(linux-x86_64 KIND tarball
+  TOOLCHAIN x86_64-linux-gnu LINK static-pie RUN native
+  HARDENING pie relro now ssp fortify
+  DOWNLOAD ballon_jaune-@V@-linux-x86_64.tar.gz
+  PACKAGES g++ dpkg-dev man-db
+  BYTES g++-12 gcc-12 binutils libc6-dev libstdc++-12-dev dpkg-dev tar gzip
+  ABOUT "any Linux on x86-64")
+
+ballon_target(linux-aarch64 KIND tarball
+  TOOLCHAIN aarch64-linux-gnu LINK static-pie RUN qemu-aarch64
+  HARDENING pie relro now ssp fortify
+  DOWNLOAD ballon_jaune-@V@-linux-aarch64.tar.gz
+  PACKAGES g++-aarch64-linux-gnu qemu-user qemu-user-static dpkg-dev man-db
+  BYTES g++-12-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+        dpkg-dev tar gzip
+  ABOUT "any Linux on 64-bit ARM, the Raspberry Pi 3 and later under a 64-bit system")
+
+ballon_target(linux-armv6 KIND tarball
+  TOOLCHAIN arm-linux-gnueabi LINK static RUN qemu-arm CPU arm1176
+  HARDENING relro ssp fortify
+  DOWNLOAD ballon_jaune-@V@-linux-armv6.tar.gz
+  PACKAGES g++-arm-linux-gnueabi qemu-user qemu-user-static dpkg-dev man-db
+  BYTES g++-12-arm-linux-gnueabi binutils-arm-linux-gnueabi libc6-dev-armel-cross libstdc++-12-dev-armel-cross
+        dpkg-dev tar gzip
+  ABOUT "every Raspberry Pi under a 32-bit system, and the ARMv6 Pi 1 and Zero (the CPU is the Pi 1's)")
+
+ballon_target(linux-s390x KIND test
+  TOOLCHAIN s390x-linux-gnu LINK static RUN qemu-s390x
+  HARDENING relro ssp fortify
+  PACKAGES g++-s390x-linux-gnu qemu-user dpkg-dev
+  ABOUT "no one: it is big-endian, so that code that assumes little-endian hardware fails a test")
+
+ballon_target(windows-x64 KIND zip
+  TOOLCHAIN mingw-w64
+  FILES ballon_jaune.exe ballon.BMP README.txt
+  DOWNLOAD ballon_jaune-@V@-windows-x64.zip
+  PACKAGES g++-mingw-w64-x86-64-posix wine wine64 icoutils zip
+  BYTES g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev zip
+  ABOUT "Windows 10 and 11, 64-bit")
+
+ballon_target(node KIND node
+  TOOLCHAIN emscripten
+  PACKAGES emscripten
+  ABOUT "no one: the WebAssembly program on real files, under Node")
+
+ballon_target(web KIND page
+  TOOLCHAIN emscripten
+  DOWNLOAD ballon_jaune-@V@.html
+  PACKAGES emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth
+  BYTES emscripten clang-14 lld-14 llvm-14 binaryen nodejs
+  ABOUT "any machine with a current browser, where nothing can be installed")

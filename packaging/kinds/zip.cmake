@@ -1,0 +1,66 @@
+# A Windows zip: the exe, cross-built with the record's toolchain and linked
+# statically, the sample picture beside it and the texts of
+# packaging/windows/, flat, so that "Extract all" gives one folder. Checked
+# for its files, its texts' line ends, its run under Wine and the exe's
+# resources, ASLR and DEP.
+set(ballon_wine_env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all)
+
+function(ballon_zip_build name)
+  ballon_record(${name} ${version})
+  ballon_require(${name} FILES DOWNLOAD)
+  set(program ${CMAKE_BINARY_DIR}/${name}/ballon_jaune.exe)
+  ballon_sub_build(${name} PROGRAM ${program} TARGETS ballon_jaune ARGS -DCMAKE_BUILD_TYPE=Release)
+  get_property(sample GLOBAL PROPERTY ballon_sample)
+  if(NOT sample)
+    message(FATAL_ERROR "packaging/targets.cmake: the zip ${name} takes its sample from a Linux build that runs "
+      "here, but no record before it has RUN native")
+  endif()
+  list(GET sample 0 make_sample)
+  # Each file of FILES: the exe, the sample, or a text of packaging/windows/
+  # with Windows line ends.
+  set(dir ${CMAKE_BINARY_DIR}/zip)
+  set(zip ${dir}/${t_DOWNLOAD})
+  set(commands "")
+  set(depends ${sample})
+  foreach(file IN LISTS t_FILES)
+    if(file STREQUAL "ballon_jaune.exe")
+      list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy ${program} ${file})
+      list(APPEND depends ${program})
+    elseif(file STREQUAL "ballon.BMP")
+      list(APPEND commands COMMAND ${clean} ${make_sample} ${file})
+    else()
+      configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/${file}.in ${dir}/${file} @ONLY NEWLINE_STYLE CRLF)
+      list(APPEND depends ${dir}/${file})
+    endif()
+  endforeach()
+  add_custom_command(
+    OUTPUT ${zip}
+    ${commands}
+    COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/pack.sh zip ${zip} ${t_FILES}
+    WORKING_DIRECTORY ${dir}
+    DEPENDS ${depends}
+    VERBATIM)
+  ballon_ship(${name} ${zip} ${zip})
+endfunction()
+
+function(ballon_zip_tests name)
+  ballon_record(${name} ${version})
+  get_property(program GLOBAL PROPERTY ballon_${name}_program)
+  # One wineserver, started and stopped by the wine fixture, serves every
+  # run of the exe. A first start of Wine takes about 20 s; each step of
+  # wine.sh has a deadline of its own.
+  if(NOT TEST wine.start)
+    add_test(NAME wine.start COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine.sh start)
+    add_test(NAME wine.stop COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine.sh stop)
+    set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 900 ENVIRONMENT "${ballon_wine_env}")
+    set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120 ENVIRONMENT "${ballon_wine_env}")
+  endif()
+  e2e_suite(${name} PREFIX ${name}. SCALE 5 FIXTURE wine
+    ENVIRONMENT BALLON_PROGRAM=${program} BALLON_EXEC=wine BALLON_START_SECONDS=15 ${ballon_wine_env})
+  list(JOIN t_FILES " " files)
+  add_test(NAME ${name}.package
+    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh zip name=${name} program=${program}
+            build=${CMAKE_BINARY_DIR}/${name} download=${staging}/${t_DOWNLOAD} "files=${files}"
+            reference=${CMAKE_BINARY_DIR} version=${version})
+  set_tests_properties(${name}.package PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 ENVIRONMENT "${ballon_wine_env}")
+endfunction()
