@@ -8,7 +8,7 @@
 #   pack.sh deb CMAKE BUILD_DIR STRIP OUT.deb VERSION DEB_ARCH
 #   pack.sh tarball CMAKE BUILD_DIR STRIP OUT.tar.gz VERSION
 #       what `cmake --install` puts in BUILD_DIR's prefix, the program
-#       stripped and the man page and changelog compressed as Debian does
+#       stripped and the man pages and changelog compressed as Debian does
 #       it; the .deb adds its control files and its lintian override, the
 #       tarball lays it all under one folder named after itself. The program
 #       as it ships is left in BUILD_DIR/pack/ballon_jaune too.
@@ -32,7 +32,8 @@ install_tree() { # cmake build strip prefix
     local cmake=$1 build=$2 strip=$3 prefix=$4
     env -u DESTDIR "$cmake" --install "$build" --prefix "$prefix" >/dev/null
     "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded "$prefix/bin/ballon_jaune"
-    gzip -9n "$prefix/share/man/man1/ballon_jaune.1" "$prefix/share/doc/ballon-jaune/changelog"
+    gzip -9n "$prefix/share/man/man1/ballon_jaune.1" "$prefix/share/man/fr/man1/ballon_jaune.1" \
+        "$prefix/share/doc/ballon-jaune/changelog"
     cp "$prefix/bin/ballon_jaune" "$build/pack/ballon_jaune"
 }
 

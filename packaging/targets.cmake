@@ -83,7 +83,7 @@ ballon_target(linux-s390x KIND test
 
 ballon_target(windows-x64 KIND zip
   TOOLCHAIN mingw-w64
-  FILES ballon_jaune.exe ballon.BMP README.txt
+  FILES ballon_jaune.exe ballon.BMP README.txt LISEZMOI.txt
   DOWNLOAD ballon_jaune-@V@-windows-x64.zip
   PACKAGES g++-mingw-w64-x86-64-posix wine wine64 icoutils zip
   BYTES g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev zip
