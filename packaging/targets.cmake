@@ -27,8 +27,8 @@
 #                the release's record lists
 #   ABOUT        who it is for, in docs/release.md's table
 #
-# Debian 12's armel and s390x cross libraries have no rcrt1.o, so no
-# -static-pie: those programs are static at a fixed address, with RELRO.
+# Debian 12's armel, s390x and riscv64 cross libraries have no rcrt1.o, so
+# no -static-pie: those programs are static at a fixed address, with RELRO.
 
 ballon_target(amd64 KIND deb
   TOOLCHAIN x86_64-linux-gnu LINK dynamic RUN native
@@ -74,6 +74,15 @@ ballon_target(linux-armv6 KIND tarball
   BYTES g++-12-arm-linux-gnueabi binutils-arm-linux-gnueabi libc6-dev-armel-cross libstdc++-12-dev-armel-cross
         dpkg-dev tar gzip
   ABOUT "every Raspberry Pi under a 32-bit system, and the ARMv6 Pi 1 and Zero (the CPU is the Pi 1's)")
+
+ballon_target(linux-riscv64 KIND tarball
+  TOOLCHAIN riscv64-linux-gnu LINK static RUN qemu-riscv64
+  HARDENING relro ssp fortify
+  DOWNLOAD ballon_jaune-@V@-linux-riscv64.tar.gz
+  PACKAGES g++-riscv64-linux-gnu qemu-user qemu-user-static dpkg-dev man-db
+  BYTES g++-12-riscv64-linux-gnu binutils-riscv64-linux-gnu libc6-dev-riscv64-cross libstdc++-12-dev-riscv64-cross
+        dpkg-dev tar gzip
+  ABOUT "any Linux on 64-bit RISC-V, such as the VisionFive 2 and the Milk-V boards")
 
 ballon_target(linux-s390x KIND test
   TOOLCHAIN s390x-linux-gnu LINK static RUN qemu-s390x
