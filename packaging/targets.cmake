@@ -18,6 +18,8 @@
 #   HARDENING    what the checks assert of a Linux program: pie, relro, now
 #                (bind-now), ssp (stack protector), fortify
 #   DEPENDS      the packages that a .deb's Depends names, whatever versions
+#   DEBIAN_ROOT  a Debian release whose fresh minbase root, made by
+#                debootstrap, the .deb is installed in, run in and purged from
 #   FILES        the zip's files, in their order
 #   DOWNLOAD     the file's name in the release, @V@ for the version
 #   PACKAGES     the Debian packages that it needs to be built, tested and
@@ -34,8 +36,9 @@ ballon_target(amd64 KIND deb
   TOOLCHAIN x86_64-linux-gnu LINK dynamic RUN native
   HARDENING pie relro now ssp fortify
   DEPENDS libc6 libstdc++6
+  DEBIAN_ROOT bookworm
   DOWNLOAD ballon-jaune_@V@_amd64.deb
-  PACKAGES g++ dpkg-dev lintian man-db
+  PACKAGES g++ dpkg-dev lintian man-db debootstrap
   BYTES g++-12 gcc-12 binutils libc6-dev libc6:amd64 libstdc++-12-dev libstdc++6:amd64 dpkg-dev dpkg gzip liblzma5
   ABOUT "Debian 12, Ubuntu 22.04 and later on x86-64")
 

@@ -1,6 +1,7 @@
 # A .deb: the program linked against the system's C and C++ libraries, as
 # Debian policy wants, packed by packaging/pack.sh with dpkg-deb; checked with
-# lintian, for its Depends, its files, its hardening and its runs.
+# lintian, for its Depends, its files, its hardening and its runs, and, with a
+# DEBIAN_ROOT, installed, run and purged in a fresh Debian root.
 include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake)
 
 function(ballon_deb_build name)
@@ -12,4 +13,11 @@ function(ballon_deb_tests name)
   ballon_require(${name} DEPENDS)
   list(JOIN t_DEPENDS " " depends)
   ballon_linux_tests(${name} deb package download=${staging}/${t_DOWNLOAD} "depends=${depends}")
+  if(t_DEBIAN_ROOT)
+    # The root is made once and kept in the build folder, about 200 MB.
+    add_test(NAME ${name}.debian-root
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/debian_root.sh ${staging}/${t_DOWNLOAD} ${t_DEBIAN_ROOT}
+              ${CMAKE_BINARY_DIR}/debian-root $<TARGET_FILE:ballon_jaune> $<TARGET_FILE:make_sample>)
+    set_tests_properties(${name}.debian-root PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
+  endif()
 endfunction()
