@@ -4,9 +4,10 @@
 #   cmake -P packaging/query.cmake packages       the Debian packages that they need, one a line
 #   cmake -P packaging/query.cmake architectures  the foreign architectures of those packages
 #   cmake -P packaging/query.cmake docs           writes the table of targets into docs/release.md
-#   cmake -D version=V -P packaging/query.cmake check-docs
-#       checks that table, and that the users' table of downloads names
-#       every download of version V, and no other
+#   cmake -D version=V -D record=NAME -P packaging/query.cmake check-docs
+#       checks that table, that the users' table of downloads names every
+#       download of version V and no other, and that the users' doc names
+#       no file of a release but those and the record NAME
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/target.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -122,6 +123,15 @@ elseif(what STREQUAL "check-docs")
       string(APPEND failures "${downloads_doc}'s table \"${downloads_heading}\" names ${name}, which no record ships\n")
     endif()
   endforeach()
+  # Anywhere else, a name of another version's file or of none.
+  file(READ ${root}/${downloads_doc} text)
+  string(REGEX MATCHALL "ballon[-_]jaune[-_][0-9][^` |]*\\.(deb|tar\\.gz|zip|html|txt)" mentioned "${text}")
+  list(REMOVE_DUPLICATES mentioned)
+  foreach(name IN LISTS mentioned)
+    if(NOT name IN_LIST shipped AND NOT name STREQUAL record)
+      string(APPEND failures "${downloads_doc} names ${name}, which this release does not make\n")
+    endif()
+  endforeach()
   if(failures)
     print("${failures}")
     message(FATAL_ERROR "the docs do not follow the records")
@@ -129,5 +139,6 @@ elseif(what STREQUAL "check-docs")
   list(LENGTH shipped n)
   print("${targets_doc}: the records' table of targets; ${downloads_doc}: all ${n} downloads")
 else()
-  message(FATAL_ERROR "usage: cmake [-D version=V] -P packaging/query.cmake packages|architectures|docs|check-docs")
+  message(FATAL_ERROR "usage: cmake [-D version=V -D record=NAME] -P packaging/query.cmake "
+    "packages|architectures|docs|check-docs")
 endif()

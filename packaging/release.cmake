@@ -170,6 +170,7 @@ function(ballon_release_tests)
     COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh staging staging=${staging} record=${record_name}
             "bytes=${record_bytes}" "downloads=${published}")
   add_test(NAME release.docs
-    COMMAND ${CMAKE_COMMAND} -D version=${version} -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
+    COMMAND ${CMAKE_COMMAND} -D version=${version} -D record=${record_name}
+            -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
   set_tests_properties(release.staging release.docs PROPERTIES TIMEOUT 120)
 endfunction()
