@@ -1,15 +1,107 @@
 "use strict";
-// Runs ballon_jaune (ballonJaune, just above) on a file the user gives, in
-// this page: take the file, run the program, show and offer the result.
-(() => {
+// Runs ballon_jaune (ballonJaune, just above) on a file the user gives. This
+// same script is the page's and, from a blob: URL, the worker's that runs the
+// program off the page's thread.
+if (typeof document === "undefined") travailleur();
+else page(document.currentScript.textContent);
+
+// Runs the program once, a new instance each time: `preparer` puts the file
+// in its folder as ballon.BMP. Standard input is at its end at once, so that
+// it does not wait for ENTER; standard output is kept byte for byte. The copy
+// comes as the in-memory file holds it: FS.readFile would copy it once more.
+function executer(preparer) {
+  return new Promise((resolve, reject) => {
+    const sortie = [];
+    ballonJaune({
+      stdin: () => null,
+      stdout: (octet) => sortie.push(octet & 0xff),
+      stderr: () => {},
+      preRun: [preparer],
+      postRun: [(programme) => {
+        const noeud = programme.FS.lookupPath("ballon_jaune.BMP").node;
+        resolve({
+          texte: new TextDecoder().decode(Uint8Array.from(sortie)),
+          // An empty file holds no array at all.
+          copie: noeud.contents ? noeud.contents.subarray(0, noeud.usedBytes) : new Uint8Array(0),
+        });
+      }],
+      onAbort: reject,
+    }).catch(reject);
+  });
+}
+
+// The worker: gets the File itself, which the program reads where it is
+// (WORKERFS), and sends back the console text and the copy as a Blob. Where
+// it cannot read the File (WebKitGTK 2.50 lets no worker of a page opened
+// from disk read a Blob, and a file may have gone since it was chosen), it
+// asks for the bytes, which the page reads and hands over.
+function travailleur() {
+  onmessage = async ({ data }) => {
+    let preparer;
+    if (data instanceof Blob) {
+      try {
+        new FileReaderSync().readAsArrayBuffer(data.slice(0, 1));
+      } catch {
+        postMessage({ octets: "demandés" });
+        return;
+      }
+      preparer = (FS) => monter(FS, data);
+    } else {
+      preparer = (FS) => FS.writeFile("ballon.BMP", new Uint8Array(data), { canOwn: true });
+    }
+    let resultat;
+    try {
+      resultat = await executer(({ FS }) => {
+        postMessage({ parti: true }); // the program has compiled
+        preparer(FS);
+      });
+    } catch (e) {
+      postMessage({ arret: `${e.name}: ${e.message}` });
+      return;
+    }
+    postMessage({ etape: "copie" });
+    // The Blob takes the copy's bytes once; it goes to the page by reference.
+    postMessage({ texte: resultat.texte, copie: new Blob([resultat.copie], { type: "image/bmp" }) });
+  };
+}
+
+// The File as ballon.BMP in the program's folder ("/"), read in place.
+// WORKERFS reads a request through one buffer of its size, and the program
+// asks for the whole picture at once: by slices there is no second whole
+// copy, and the page can show how far the read has got.
+function monter(FS, fichier) {
+  const TRANCHE = 16 << 20;
+  FS.mkdir("/choisi");
+  FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: "ballon.BMP", data: fichier }] }, "/choisi");
+  FS.symlink("/choisi/ballon.BMP", "ballon.BMP");
+  const noeud = FS.lookupPath("/choisi/ballon.BMP").node;
+  const lire = noeud.stream_ops.read;
+  noeud.stream_ops = {
+    ...noeud.stream_ops,
+    read(flux, tampon, debut, longueur, position) {
+      let lu = 0;
+      while (lu < longueur) {
+        const n = lire(flux, tampon, debut + lu, Math.min(longueur - lu, TRANCHE), position + lu);
+        if (n === 0) break;
+        lu += n;
+        if (n === TRANCHE || position + lu === fichier.size) postMessage({ lu: position + lu });
+      }
+      return lu;
+    },
+  };
+}
+
+function page(script) {
   const entree = document.getElementById("fichier");
   const etat = document.getElementById("etat");
+  const avancement = document.getElementById("avancement");
   const journal = document.getElementById("console");
   const copie = document.getElementById("copie");
   const cadreOriginale = document.getElementById("image-originale");
   const cadreCopie = document.getElementById("image-copie");
-  let tour = 0; // the latest run: an older one that ends later shows nothing
-  let adresses = []; // blob: URLs of the run shown, released by the next
+  const source = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+  let tour = new AbortController(); // the run shown: a new choice aborts it
+  let adresse = null; // the copy's blob: URL, released by the next run
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   entree.addEventListener("change", () => {
@@ -28,76 +120,130 @@
     if (e.dataTransfer.files.length > 0) lancer(e.dataTransfer.files[0]);
   });
 
+  function dire(texte, fait = null) {
+    etat.textContent = texte;
+    avancement.hidden = false;
+    if (fait === null) avancement.removeAttribute("value");
+    else avancement.value = fait;
+  }
+
   async function lancer(fichier) {
-    const ceTour = ++tour;
-    for (const adresse of adresses) URL.revokeObjectURL(adresse);
-    adresses = [];
+    tour.abort();
+    tour = new AbortController();
+    const { signal } = tour;
+    if (adresse) URL.revokeObjectURL(adresse);
+    adresse = null;
     journal.textContent = "";
     copie.textContent = "";
     cadreOriginale.replaceChildren();
     cadreCopie.replaceChildren();
-    etat.textContent = `Lecture de ${fichier.name}…`;
+    let resultat;
+    try {
+      resultat = await dansUnTravailleur(fichier, signal).catch((e) => {
+        if (e !== PAS_DE_TRAVAILLEUR) throw e;
+        return surLaPage(fichier, signal);
+      });
+    } catch (e) {
+      if (signal.aborted) return;
+      avancement.hidden = true;
+      etat.textContent = e === ILLISIBLE ? `Impossible de lire ${fichier.name}.` : "Le programme s'est arrêté avant la fin.";
+      return;
+    }
+    if (!signal.aborted) await montrer(fichier, resultat, signal);
+  }
+
+  const PAS_DE_TRAVAILLEUR = new Error("no worker");
+  const ILLISIBLE = new Error("unreadable");
+
+  // 2. Run the program in a worker, and say how far it has got. A worker
+  // that the browser or its policy refuses fails before its first message.
+  function dansUnTravailleur(fichier, signal) {
+    return new Promise((resolve, reject) => {
+      let travailleur;
+      try {
+        travailleur = new Worker(source);
+      } catch {
+        reject(PAS_DE_TRAVAILLEUR);
+        return;
+      }
+      let parti = false; // the program has compiled in the worker
+      const finir = () => travailleur.terminate();
+      signal.addEventListener("abort", () => {
+        finir();
+        reject(signal.reason);
+      });
+      const echec = (quoi) => {
+        finir();
+        // A file that has gone since it was chosen cannot be read.
+        reject(!parti ? PAS_DE_TRAVAILLEUR : /NotFound|NotReadable/.test(quoi) ? ILLISIBLE : new Error(quoi));
+      };
+      travailleur.onmessage = async ({ data }) => {
+        if (data.arret) {
+          echec(data.arret);
+        } else if (data.octets) {
+          dire(`Lecture de ${fichier.name}…`);
+          let octets;
+          try {
+            octets = await fichier.arrayBuffer();
+          } catch {
+            finir();
+            reject(ILLISIBLE);
+            return;
+          }
+          travailleur.postMessage(octets, [octets]);
+        } else if (data.copie) {
+          finir();
+          resolve(data);
+        } else if (data.etape === "copie") {
+          dire("Remise de la copie au navigateur…");
+        } else if (data.parti) {
+          parti = true;
+          dire("Le programme tourne…");
+        } else if (data.lu < fichier.size) {
+          dire(`Le programme lit ${fichier.name}…`, data.lu / fichier.size);
+        } else {
+          dire("Le programme tourne…");
+        }
+      };
+      travailleur.onerror = (e) => {
+        e.preventDefault();
+        echec(e.message ?? "");
+      };
+      dire("Démarrage du programme…");
+      travailleur.postMessage(fichier);
+    });
+  }
+
+  // Without a worker, as before one: the file read whole into memory, and
+  // the program on the page's thread, which answers nothing until it ends.
+  async function surLaPage(fichier, signal) {
+    dire(`Lecture de ${fichier.name}…`);
     let octets;
     try {
       octets = new Uint8Array(await fichier.arrayBuffer());
     } catch {
-      if (ceTour === tour) etat.textContent = `Impossible de lire ${fichier.name}.`;
-      return;
+      throw ILLISIBLE;
     }
-    if (ceTour !== tour) return;
-    etat.textContent = "Le programme tourne…";
-    let resultat;
-    try {
-      resultat = await executer(octets);
-    } catch {
-      if (ceTour === tour) etat.textContent = "Le programme s'est arrêté avant la fin.";
-      return;
-    }
-    if (ceTour !== tour) return;
-    montrer(fichier, resultat);
-  }
-
-  // 2. Run the program: a new instance each time, the file as its ballon.BMP
-  // (handed over, not copied), standard input at its end at once so that it
-  // does not wait for ENTER, standard output kept byte for byte.
-  function executer(octets) {
-    return new Promise((resolve, reject) => {
-      const sortie = [];
-      ballonJaune({
-        stdin: () => null,
-        stdout: (octet) => sortie.push(octet & 0xff),
-        stderr: () => {},
-        preRun: [(programme) => programme.FS.writeFile("ballon.BMP", octets, { canOwn: true })],
-        postRun: [(programme) => {
-          // The copy as the in-memory file holds it: FS.readFile would copy
-          // it once more. An empty file holds no array at all.
-          const noeud = programme.FS.lookupPath("ballon_jaune.BMP").node;
-          resolve({
-            texte: new TextDecoder().decode(Uint8Array.from(sortie)),
-            octets: noeud.contents ? noeud.contents.subarray(0, noeud.usedBytes) : new Uint8Array(0),
-          });
-        }],
-        onAbort: reject,
-      }).catch(reject);
-    });
+    if (signal.aborted) throw signal.reason;
+    dire("Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…");
+    // Let the words show before the page stops.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    if (signal.aborted) throw signal.reason;
+    const { texte, copie } = await executer(({ FS }) => FS.writeFile("ballon.BMP", octets, { canOwn: true }));
+    dire("Remise de la copie au navigateur…");
+    return { texte, copie: new Blob([copie], { type: "image/bmp" }) };
   }
 
   // 3. Show the console text and both pictures, and offer the copy.
-  async function montrer(fichier, { texte, octets }) {
-    const ceTour = tour;
+  async function montrer(fichier, { texte, copie: blob }, signal) {
     journal.textContent = texte;
-    const blob = new Blob([octets], { type: "image/bmp" });
-    const adresseOriginale = URL.createObjectURL(fichier);
-    const adresseCopie = URL.createObjectURL(blob);
-    adresses.push(adresseOriginale, adresseCopie);
-    image(cadreOriginale, adresseOriginale, `Image choisie, ${fichier.name}`);
-    image(cadreCopie, adresseCopie, "Copie ballon_jaune.BMP");
+    adresse = URL.createObjectURL(blob);
     if (blob.size === 0) {
       copie.textContent = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
     } else {
       const taille = blob.size.toLocaleString("fr-FR");
       const lien = document.createElement("a");
-      lien.href = adresseCopie;
+      lien.href = adresse;
       lien.download = "ballon_jaune.BMP";
       lien.textContent = `Télécharger ballon_jaune.BMP (${taille} octets)`;
       copie.replaceChildren(lien);
@@ -108,31 +254,48 @@
       try {
         await blob.slice(blob.size - 1).arrayBuffer();
       } catch {
-        if (ceTour === tour) copie.textContent = `Le navigateur n'a pas pu garder la copie (${taille} octets) : elle ne peut pas être téléchargée.`;
+        if (!signal.aborted) copie.textContent = `Le navigateur n'a pas pu garder la copie (${taille} octets) : elle ne peut pas être téléchargée.`;
       }
     }
-    if (ceTour === tour) etat.textContent = `Terminé : ${fichier.name} traité.`;
+    if (signal.aborted) return;
+    dire("Dessin des images…");
+    // One after the other: each is decoded whole for a moment.
+    await apercu(cadreOriginale, fichier, `Image choisie, ${fichier.name}`, signal);
+    await apercu(cadreCopie, blob, "Copie ballon_jaune.BMP", signal);
+    if (signal.aborted) return;
+    avancement.hidden = true;
+    etat.textContent = `Terminé : ${fichier.name} traité.`;
   }
 
-  // Only a picture the browser could decode goes in, never a broken one.
-  async function image(cadre, adresse, description) {
-    const ceTour = tour;
-    const img = new Image();
-    img.alt = description;
-    img.src = adresse;
-    let lisible = true;
+  // A picture is drawn at most at the screen's size: decoded whole, a 256 MiB
+  // picture is 358 MB by itself. Only a picture the browser could decode goes
+  // in, never a broken one.
+  async function apercu(cadre, blob, description, signal) {
+    let image = null;
     try {
-      await img.decode();
+      image = await createImageBitmap(blob);
     } catch {
-      lisible = false;
+      // not a picture that this browser knows
     }
-    if (ceTour !== tour) return;
-    if (lisible) {
-      cadre.replaceChildren(img);
-    } else {
+    if (signal.aborted) {
+      image?.close();
+      return;
+    }
+    if (!image) {
       const p = document.createElement("p");
       p.textContent = "Le navigateur ne sait pas afficher ce fichier comme une image.";
       cadre.replaceChildren(p);
+      return;
     }
+    const plus = Math.max(screen.width, screen.height) * devicePixelRatio;
+    const echelle = Math.min(1, plus / Math.max(image.width, image.height));
+    const toile = document.createElement("canvas");
+    toile.width = Math.max(1, Math.round(image.width * echelle));
+    toile.height = Math.max(1, Math.round(image.height * echelle));
+    toile.getContext("2d").drawImage(image, 0, 0, toile.width, toile.height);
+    image.close();
+    toile.setAttribute("role", "img");
+    toile.setAttribute("aria-label", description);
+    cadre.replaceChildren(toile);
   }
-})();
+}
