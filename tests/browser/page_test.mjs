@@ -1,49 +1,79 @@
-// Drives ballon_jaune.html in headless Chromium as a person would, and checks
-// every run against the native program on the same file.
+// Drives ballon_jaune.html in one browser engine as a person would, and
+// checks every run against the native program on the same file.
 //
-//   node tests/browser/page_test.mjs PAGE_HTML NATIVE_PROGRAM OUT_DIR
+//   node tests/browser/page_test.mjs [--required] ENGINE PAGE_HTML NATIVE_PROGRAM OUT_DIR
 //
-// The page is copied alone into an empty folder and opened from there through
-// file://. Each fixture is chosen in the file input (one is dropped on the
-// page, one is chosen with the keyboard alone); the console text must be the
-// native program's standard output exactly, and the download its
-// ballon_jaune.BMP byte for byte. Where the program writes an empty copy the
-// page offers no link, and says so. No request may go beyond the page, and
-// no dialog open. OUT_DIR gets a screenshot (page.png).
+// ENGINE is chromium (Debian's, over CDP), firefox (Debian's firefox-esr,
+// over WebDriver BiDi) or webkit (WebKitGTK's MiniBrowser, Safari's engine,
+// through WebKitWebDriver under xvfb-run). The page is copied alone into an
+// empty folder and opened from there through file://. Each fixture is chosen
+// in the file input (one is dropped on the page, one is chosen with the
+// keyboard alone); the console text must be the native program's standard
+// output exactly, and the download its ballon_jaune.BMP byte for byte. Where
+// the program writes an empty copy the page offers no link, and says so. The
+// program runs in a worker, or on the page where the policy refuses one. No
+// request may go beyond the page, and no dialog open. OUT_DIR gets a
+// screenshot (page.png).
 //
-// puppeteer-core and axe-core are those of package-lock.json here, installed
-// with `npm ci`; NODE_PATH names their node_modules when it is elsewhere.
-// Chromium is Debian's /usr/bin/chromium, or $BALLON_CHROMIUM; without it the
-// test says so and exits 77, for CTest's skip.
-// One line per case, then "N passed, N failed"; exit status 1 on a failure.
+// Where a driver cannot do a step, a "note:" line says so and the test does
+// the next best thing. puppeteer-core, selenium-webdriver and axe-core are
+// those of package-lock.json here, installed with `npm ci`; NODE_PATH names
+// their node_modules when it is elsewhere. Without the engine the test says so
+// and exits 77, for CTest's skip, unless --required (the release) makes that a
+// failure. One line per case, then "N passed, N failed"; exit status 1 on a
+// failure.
 import { createRequire } from "node:module";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 const require = createRequire(import.meta.url);
-const puppeteer = require("puppeteer-core");
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
-const [pageArg, nativeArg, outArg] = process.argv.slice(2);
-if (!outArg) {
-  console.error("usage: node page_test.mjs PAGE_HTML NATIVE_PROGRAM OUT_DIR");
+const args = process.argv.slice(2);
+const required = args[0] === "--required";
+if (required) args.shift();
+const [engineName, pageArg, nativeArg, outArg] = args;
+if (!outArg || !["chromium", "firefox", "webkit"].includes(engineName)) {
+  console.error("usage: node page_test.mjs [--required] chromium|firefox|webkit PAGE_HTML NATIVE_PROGRAM OUT_DIR");
   process.exit(2);
 }
 const native = path.resolve(nativeArg);
 const outDir = path.resolve(outArg);
-const chromium = process.env.BALLON_CHROMIUM || "/usr/bin/chromium";
-if (!fs.existsSync(chromium)) {
-  console.log(`skipped: no Chromium at ${chromium} (apt-get install chromium)`);
-  process.exit(77);
+
+// What each engine needs on this machine, and where Debian puts it.
+const onPath = (name) => (process.env.PATH ?? "").split(":").map((d) => path.join(d, name)).find((f) => fs.existsSync(f));
+const miniBrowser = () => {
+  for (const d of fs.readdirSync("/usr/lib")) {
+    const f = path.join("/usr/lib", d, "webkit2gtk-4.1", "MiniBrowser");
+    if (fs.existsSync(f)) return f;
+  }
+  return undefined;
+};
+const needs = {
+  chromium: [["Chromium", process.env.BALLON_CHROMIUM || "/usr/bin/chromium", "chromium"]],
+  firefox: [["Firefox", process.env.BALLON_FIREFOX || "/usr/bin/firefox-esr", "firefox-esr"]],
+  webkit: [
+    ["WebKitWebDriver", "/usr/bin/WebKitWebDriver", "webkit2gtk-driver"],
+    ["MiniBrowser", miniBrowser(), "webkit2gtk-driver"],
+    ["xvfb-run", onPath("xvfb-run"), "xvfb xauth"],
+  ],
+}[engineName];
+for (const [what, file, pkg] of needs) {
+  if (file && fs.existsSync(file)) continue;
+  console.log(`${required ? "FAIL" : "skipped:"} no ${what}${file ? ` at ${file}` : ""} (apt-get install ${pkg})`);
+  if (required) console.log("0 passed, 1 failed");
+  process.exit(required ? 1 : 77);
 }
+const [[, browserPath]] = needs;
 
 // Time limits, in ms, each several times what it took on a busy 2-core
 // machine: the whole run, one step in the page, one run of either program.
-const WHOLE_RUN = 420_000;
+const WHOLE_RUN = 600_000;
 const STEP = 30_000;
 const RUN = 120_000;
 const PROMPT = "Appuyer sur la toucher ENTREE pour finir!\n";
@@ -52,12 +82,13 @@ const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 
 let passed = 0;
 let failed = 0;
-let browser;
+let engine;
 const report = (ok, name, why) => {
   if (ok) passed++;
   else failed++;
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : `: ${why}`}`);
 };
+const note = (text) => console.log(`note: ${engineName}: ${text}`);
 const finish = () => {
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
@@ -65,7 +96,7 @@ const finish = () => {
 let work; // the temporary folder, removed at the end whatever happens
 const deadline = setTimeout(() => {
   report(false, "the whole run", `not over after ${WHOLE_RUN / 1000} s`);
-  browser?.process()?.kill("SIGKILL");
+  engine?.kill();
   if (work) fs.rmSync(work, { recursive: true, force: true });
   finish();
 }, WHOLE_RUN);
@@ -77,6 +108,7 @@ const within = (ms, what, promise) => {
   });
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 };
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- Fixtures: 24-bit pictures with distinct pixel bytes, and worse.
 
@@ -192,71 +224,267 @@ function runNative(c, i) {
   return { stdout: r.stdout.toString("utf8"), copy };
 }
 
-// ---- The page.
+// ---- The page, and a copy of it whose policy refuses the worker.
 
 const site = path.join(work, "site");
 fs.mkdirSync(site);
 const pageFile = path.join(site, "ballon_jaune.html");
 fs.copyFileSync(pageArg, pageFile);
 const pageUrl = pathToFileURL(pageFile).href;
+const noWorkerFile = path.join(site, "sans_travailleur.html");
+const html = fs.readFileSync(pageFile, "utf8");
+if (!html.includes("worker-src blob:; ")) throw new Error("the page's policy has no worker-src blob:");
+fs.writeFileSync(noWorkerFile, html.replace("worker-src blob:; ", ""));
+const noWorkerUrl = pathToFileURL(noWorkerFile).href;
 const fixtures = path.join(work, "fixtures");
 fs.mkdirSync(fixtures);
 for (const c of cases) {
   c.path = path.join(fixtures, c.file);
   fs.writeFileSync(c.path, c.bytes);
 }
+const downloads = path.join(work, "downloads");
+fs.mkdirSync(downloads);
 
-const stray = []; // requests beyond the page, policy violations, script errors
-const released = new Set(); // blob: URLs that the test itself tries after their release
-function watch(page) {
-  page.on("request", (r) => {
-    const url = r.url();
-    if (url !== pageUrl && !url.startsWith("blob:") && !url.startsWith("data:")) stray.push(`request to ${url}`);
-  });
-  page.on("pageerror", (e) => stray.push(`script error: ${e.message}`));
-  // The program's read of standard input must end at once, never ask.
-  page.on("dialog", (d) => {
-    stray.push(`a ${d.type()} dialog: ${d.message()}`);
-    d.dismiss().catch(() => {});
-  });
-  page.on("console", (m) => {
-    const text = m.text();
-    if ([...released].some((href) => text.includes(href))) return;
-    if (m.type() === "error" || m.type() === "warn") stray.push(`console ${m.type()}: ${text}`);
-  });
-  return page.evaluateOnNewDocument(() => {
-    document.addEventListener("securitypolicyviolation", (e) => {
-      console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI}`);
-    });
-  });
+// Installed in the page once it has loaded, in every engine alike: a record
+// of the status line's texts, and of what no driver reports in WebKit (its
+// console, script errors, policy violations, requests, dialogs).
+function recorder() {
+  window.ballonTest = { etats: [], stray: [] };
+  const stray = (what) => window.ballonTest.stray.push(what);
+  new MutationObserver(() => window.ballonTest.etats.push(document.getElementById("etat").textContent))
+    .observe(document.getElementById("etat"), { childList: true, characterData: true, subtree: true });
+  for (const kind of ["error", "warn"]) {
+    const original = console[kind];
+    console[kind] = (...words) => {
+      stray(`console ${kind}: ${words.join(" ")}`);
+      original.apply(console, words);
+    };
+  }
+  for (const kind of ["alert", "confirm", "prompt"]) window[kind] = (text) => stray(`a ${kind} dialog: ${text}`);
+  window.addEventListener("error", (e) => stray(`script error: ${e.message}`));
+  window.addEventListener("unhandledrejection", (e) => stray(`script error: ${e.reason}`));
+  document.addEventListener("securitypolicyviolation", (e) => stray(`policy violation: ${e.violatedDirective} ${e.blockedURI}`));
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) if (!/^(blob|data):/.test(e.name)) stray(`request to ${e.name}`);
+  }).observe({ type: "resource", buffered: true });
 }
 
-async function openPage(width = 1000, height = 800) {
-  const page = await browser.newPage();
-  page.setDefaultTimeout(STEP);
-  await page.setViewport({ width, height });
-  await watch(page);
-  await page.goto(pageUrl, { waitUntil: "load" });
-  return page;
+// ---- One driver layer: the same steps in each engine.
+
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
 }
+
+// Waits until `file` is there, with no .part beside it, and its size has
+// stopped changing (MiniBrowser writes under the final name at once).
+async function downloaded(dir, file) {
+  const saved = path.join(dir, file);
+  let last = -1;
+  for (const end = Date.now() + STEP; Date.now() < end; await sleep(250)) {
+    if (!fs.existsSync(saved) || fs.readdirSync(dir).some((f) => f.endsWith(".part"))) continue;
+    const size = fs.statSync(saved).size;
+    if (size === last) return saved;
+    last = size;
+  }
+  throw new Error(`no ${file} saved in ${STEP / 1000} s; files: ${fs.readdirSync(dir)}`);
+}
+
+async function puppeteerEngine() {
+  const puppeteer = require("puppeteer-core");
+  const chromium = engineName === "chromium";
+  const browser = await puppeteer.launch({
+    browser: engineName === "firefox" ? "firefox" : "chrome",
+    executablePath: browserPath,
+    headless: true,
+    userDataDir: path.join(work, "profile"),
+    protocolTimeout: RUN,
+    timeout: STEP,
+    args: chromium
+      ? ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync"]
+      : [],
+    extraPrefsFirefox: {
+      // The downloads panel would take the focus, and the next file chooser.
+      "browser.download.alwaysOpenPanel": false,
+      "browser.download.dir": downloads,
+      "browser.download.folderList": 2,
+      "browser.download.useDownloadDir": true,
+      "browser.download.start_downloads_in_tmp_dir": false,
+    },
+  });
+  if (chromium) {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  }
+  return {
+    kill: () => browser.process()?.kill("SIGKILL"),
+    close: () => browser.close(),
+    async open(url, width = 1000, height = 800) {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(STEP);
+      await page.setViewport({ width, height });
+      const stray = [];
+      page.on("request", (r) => {
+        const u = r.url();
+        if (u !== url && !u.startsWith("blob:") && !u.startsWith("data:")) stray.push(`request to ${u}`);
+      });
+      page.on("pageerror", (e) => stray.push(`script error: ${e.message}`));
+      // The program's read of standard input must end at once, never ask.
+      page.on("dialog", (d) => {
+        stray.push(`a ${d.type()} dialog: ${d.message()}`);
+        d.dismiss().catch(() => {});
+      });
+      page.on("console", (m) => {
+        if (m.type() === "error" || m.type() === "warn") stray.push(`console ${m.type()}: ${m.text()}`);
+      });
+      await page.evaluateOnNewDocument(() => {
+        document.addEventListener("securitypolicyviolation", (e) => {
+          console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI}`);
+        });
+      });
+      await page.goto(url, { waitUntil: "load" });
+      await page.evaluate(recorder);
+      // Keys reach a tab in the background, but its file chooser does not open.
+      await page.bringToFront();
+      return {
+        stray,
+        run: (fn, ...a) => within(STEP * 2, "the page", page.evaluate(fn, ...a)),
+        choose: async (file) => (await page.$("#fichier")).uploadFile(file),
+        resize: (w, h) => page.setViewport({ width: w, height: h }),
+        // Firefox knows the space bar as " ", not "Space".
+        key: (k) => page.keyboard.press(k === "Space" && !chromium ? " " : k),
+        async chooseWithKeyboard(file) {
+          const [chooser] = await Promise.all([page.waitForFileChooser(), this.key("Space")]);
+          await chooser.accept([file]);
+        },
+        async drop(c) {
+          if (!chromium) return dropInPage(this, c, "over BiDi a real file drag throws UnsupportedOperation");
+          const data = { items: [], files: [c.path], dragOperationsMask: 1 };
+          const at = { x: 500, y: 600 };
+          await page.mouse.dragEnter(at, data);
+          await page.mouse.dragOver(at, data);
+          await page.mouse.drop(at, data);
+        },
+        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+        close: () => page.close(),
+      };
+    },
+  };
+}
+
+// WebKitGTK has no headless mode here: its driver, and the MiniBrowser that
+// it starts, run on a display of xvfb-run's, in a process group of their own.
+// MiniBrowser saves downloads to $HOME.
+async function webkitEngine() {
+  const { Builder, By, Key } = require("selenium-webdriver");
+  const port = await freePort();
+  const driverProcess = spawn(needs[2][1], ["-a", "-s", "-screen 0 1280x1024x24", needs[0][1], `--port=${port}`], {
+    detached: true,
+    stdio: ["ignore", "ignore", "inherit"],
+    env: { ...process.env, HOME: downloads },
+  });
+  const kill = () => {
+    try {
+      process.kill(-driverProcess.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  };
+  let driver;
+  for (const end = Date.now() + STEP; !driver; await sleep(250)) {
+    try {
+      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": { binary: needs[1][1], args: ["--automation"] },
+      }).build();
+    } catch (e) {
+      if (Date.now() > end) {
+        kill();
+        throw e;
+      }
+    }
+  }
+  await driver.manage().setTimeouts({ script: STEP * 2, pageLoad: STEP });
+  const keys = { Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER };
+  let opened = false;
+  return {
+    kill,
+    close: async () => {
+      await driver.quit().catch(() => {});
+      kill();
+    },
+    // One window: each open loads the page anew in it.
+    async open(url, width = 1000, height = 800) {
+      if (!opened) note("the driver shows no console, no request and no dialog: the page records them itself");
+      opened = true;
+      await driver.manage().window().setRect({ width, height });
+      await driver.get(url);
+      const tab = {
+        stray: [],
+        run: (fn, ...a) => within(STEP * 2, "the page", driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a)),
+        choose: (file) => driver.findElement(By.id("fichier")).sendKeys(file),
+        resize: (w, h) => driver.manage().window().setRect({ width: w, height: h }),
+        key: (k) => driver.actions().sendKeys(keys[k]).perform(),
+        async chooseWithKeyboard(file) {
+          note("the driver cannot answer a file chooser: the file is typed into the focused input");
+          const focused = await driver.switchTo().activeElement();
+          await focused.sendKeys(file);
+        },
+        drop: (c) => dropInPage(tab, c, "the driver has no file drag"),
+        screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64")),
+        close: async () => {},
+      };
+      await tab.run(recorder);
+      return tab;
+    },
+  };
+}
+
+// Where a driver cannot drag a file, the drop is a DragEvent built in the
+// page, whose DataTransfer holds the file's bytes as a File.
+async function dropInPage(tab, c, why) {
+  note(`${why}: the drop is a DragEvent built in the page`);
+  await tab.run((name, base64) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], name, { type: "image/bmp" }));
+    for (const type of ["dragenter", "dragover", "drop"])
+      document.body.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+  }, c.file, c.bytes.toString("base64"));
+}
+
+// ---- Steps and checks.
 
 // Waits for the run on `file` to end, and for both pictures to be settled.
-async function settled(page, file, timeout = STEP) {
-  await page.waitForFunction(
-    (name) => {
+async function settled(tab, file, timeout = STEP) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const done = await tab.run((name) => {
       const etat = document.getElementById("etat").textContent;
       if (etat.startsWith("Impossible") || etat.includes("arrêté")) return true;
       const cadres = [...document.querySelectorAll(".cadre")];
       return etat === `Terminé : ${name} traité.` && cadres.every((c) => c.childElementCount > 0);
-    },
-    { timeout, polling: 100 },
-    file,
-  );
+    }, file);
+    if (done) return;
+    if (Date.now() > end) throw new Error(`the run on ${file} not over in ${timeout / 1000} s`);
+    await sleep(100);
+  }
 }
 
-// What the page shows: the status, the console text, the link and each frame.
-function shown(page) {
-  return within(STEP * 2, "reading the page", page.evaluate(async () => {
+async function choose(tab, c) {
+  await tab.run(() => (window.ballonTest.etats = []));
+  await tab.choose(c.path);
+  await settled(tab, c.file, c.slow ? RUN : STEP);
+}
+
+// What the page shows: the status and what it said on the way, the console
+// text, the link and each frame.
+function shown(tab) {
+  return tab.run(async () => {
     const digest = async (bytes) =>
       [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))].map((x) => x.toString(16).padStart(2, "0")).join("");
     const lien = document.querySelectorAll("a[download]");
@@ -266,29 +494,35 @@ function shown(page) {
       copy = { download: lien[0].getAttribute("download"), href: lien[0].href, size: bytes.byteLength, sha256: await digest(bytes) };
     }
     const frames = [...document.querySelectorAll(".cadre")].map((c) => {
-      const img = c.querySelector("img");
-      if (img) return img.complete && img.naturalWidth > 0 ? `picture ${img.naturalWidth}x${img.naturalHeight}` : "broken picture";
+      const picture = c.querySelector('canvas[role="img"]');
+      if (picture) return `picture ${picture.width}x${picture.height}, "${picture.getAttribute("aria-label")}"`;
       return c.textContent.trim();
     });
     return {
       etat: document.getElementById("etat").textContent,
+      etats: window.ballonTest.etats,
+      progress: document.getElementById("avancement").hidden ? "hidden" : "shown",
       log: document.querySelector('[role="log"]').textContent,
       links: lien.length,
       copy,
       copyText: document.getElementById("copie").textContent,
       frames,
     };
-  }));
+  });
 }
 
 const NOT_SHOWN = "Le navigateur ne sait pas afficher ce fichier comme une image.";
 const EMPTY_COPY = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
 const REFUSED = "Le navigateur n'a pas pu garder la copie (";
+const ON_THE_PAGE = "Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…";
 
 // Every difference between what the page shows and what the program gave.
-function differences(got, want, c) {
+function differences(got, want, c, { worker = true } = {}) {
   const d = [];
   if (got.etat !== `Terminé : ${c.file} traité.`) d.push(`status "${got.etat}"`);
+  if (got.progress !== "hidden") d.push("the progress bar is still shown");
+  if (worker && got.etats.includes(ON_THE_PAGE)) d.push("the program ran on the page, not in a worker");
+  if (!worker && !got.etats.includes(ON_THE_PAGE)) d.push(`the page did not say that the program ran on it: ${got.etats.join(" | ")}`);
   if (got.log !== want.stdout) d.push(`console ${JSON.stringify(got.log)}, want ${JSON.stringify(want.stdout)}`);
   if (want.copy.size === 0) {
     if (got.links !== 0) d.push(`${got.links} links for an empty copy`);
@@ -302,8 +536,10 @@ function differences(got, want, c) {
     if (got.copy.size !== want.copy.size || got.copy.sha256 !== want.copy.sha256)
       d.push(`download of ${got.copy.size} bytes differs from the ${want.copy.size} of ballon_jaune.BMP`);
   }
-  for (const f of got.frames)
-    if (!f.startsWith("picture ") && f !== NOT_SHOWN) d.push(`a frame shows "${f}"`);
+  const names = [`"Image choisie, ${c.file}"`, '"Copie ballon_jaune.BMP"'];
+  got.frames.forEach((f, i) => {
+    if (f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i]))) d.push(`frame ${i + 1} shows ${f}`);
+  });
   return d;
 }
 
@@ -316,127 +552,133 @@ async function check(name, fn, c = {}) {
   }
 }
 
-async function choose(page, c) {
-  await (await page.$("#fichier")).uploadFile(c.path);
-  await settled(page, c.file, c.slow ? RUN : STEP);
-}
-
-async function axe(page) {
-  await page.evaluate(axeSource);
-  const r = await within(STEP, "axe-core", page.evaluate((tags) => axe.run(document, { runOnly: { type: "tag", values: tags } }), AXE_TAGS));
-  const v = r.violations.map((x) => `${x.id} (${x.nodes.length})`);
+async function axe(tab) {
+  await tab.run(new Function(axeSource));
+  const r = await tab.run((tags) => axe.run(document, { runOnly: { type: "tag", values: tags } }).then((r) => r.violations), AXE_TAGS);
+  const v = r.map((x) => `${x.id} (${x.nodes.length})`);
   return v.length ? `violations: ${v.join(", ")}` : "";
 }
 
+const stray = []; // from every tab: requests beyond the page, policy violations, script errors, dialogs
+const released = new Set(); // blob: URLs that the test itself tries after their release
+async function closeTab(tab, expected = () => false) {
+  const inPage = await tab.run(() => window.ballonTest.stray).catch(() => []);
+  const tried = (s) => [...released].some((href) => s.includes(href));
+  stray.push(...[...tab.stray, ...inPage].filter((s) => !expected(s) && !tried(s)));
+  await tab.close();
+}
+
 try {
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: path.join(work, "profile"),
-    protocolTimeout: RUN,
-    timeout: STEP,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
-  });
+  engine = await (engineName === "webkit" ? webkitEngine() : puppeteerEngine());
   for (const [i, c] of cases.entries()) c.want = c.expect ?? runNative(c, i);
-
-  const page = await openPage();
-  await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => axe(page));
-
-  // Each fixture chosen in the file input, one after the other on one page load.
-  for (const c of cases) {
-    await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
-      await choose(page, c);
-      const d = differences(await shown(page), c.want, c);
-      return d.join("; ");
-    }, c);
-  }
 
   const picture = { name: "balloon", file: "ballon-rouge.bmp", bytes: balloon(160, 200) };
   picture.path = path.join(fixtures, picture.file);
   fs.writeFileSync(picture.path, picture.bytes);
   picture.want = runNative(picture, "picture");
 
-  // A second run shows nothing of the first, and frees its copy.
-  await check("two runs in a row on one page load", async () => {
-    const fresh = await openPage();
-    await choose(fresh, cases[2]);
-    const first = await shown(fresh);
-    await choose(fresh, picture);
-    const second = await shown(fresh);
-    const d = differences(second, picture.want, picture);
-    if (second.frames.some((f) => f !== "picture 160x200")) d.push(`frames ${second.frames.join(", ")}`);
-    released.add(first.copy.href);
-    const old = await fresh.evaluate((href) => fetch(href).then(() => "still there", () => "released"), first.copy.href);
-    if (old !== "released") d.push("the first copy's blob: URL is still there");
-    await fresh.close();
-    return d.join("; ");
-  });
-
-  await check("a file dropped on the page", async () => {
-    const fresh = await openPage();
-    const c = cases[1];
-    const data = { items: [], files: [c.path], dragOperationsMask: 1 };
-    const at = { x: 500, y: 600 };
-    await fresh.mouse.dragEnter(at, data);
-    await fresh.mouse.dragOver(at, data);
-    await fresh.mouse.drop(at, data);
-    await settled(fresh, c.file);
-    const d = differences(await shown(fresh), c.want, c);
-    await fresh.close();
-    return d.join("; ");
-  });
-
-  // Tab to the input, Space for the file chooser, Tab to the link, Enter:
-  // the file saved is the program's copy.
+  // With the keyboard alone, on a fresh page: Tab to the input, Space for
+  // the file chooser, Tab to the link, Enter: the file saved is the copy.
   await check("with the keyboard alone: choose, run and download", async () => {
-    const fresh = await openPage();
-    // Keys reach a tab in the background, but its file chooser does not open.
-    await fresh.bringToFront();
-    const downloads = path.join(work, "downloads");
-    fs.mkdirSync(downloads);
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
-    await fresh.keyboard.press("Tab");
-    const focused = await fresh.evaluate(() => document.activeElement.id);
+    const tab = await engine.open(pageUrl);
+    await tab.key("Tab");
+    const focused = await tab.run(() => document.activeElement.id);
     if (focused !== "fichier") return `Tab first reaches "${focused}", not the file input`;
-    const [chooser] = await Promise.all([fresh.waitForFileChooser(), fresh.keyboard.press("Space")]);
-    await chooser.accept([picture.path]);
-    await settled(fresh, picture.file);
-    await fresh.keyboard.press("Tab");
-    const link = await fresh.evaluate(() => document.activeElement.getAttribute("download"));
+    await tab.chooseWithKeyboard(picture.path);
+    await settled(tab, picture.file);
+    await tab.key("Tab");
+    const link = await tab.run(() => document.activeElement.getAttribute("download"));
     if (link !== "ballon_jaune.BMP") return `the next Tab reaches "${link}", not the download link`;
-    const done = new Promise((resolve) => cdp.on("Browser.downloadProgress", (e) => e.state !== "inProgress" && resolve(e.state)));
-    await fresh.keyboard.press("Enter");
-    const state = await within(STEP, "the download", done);
-    await cdp.detach();
-    await fresh.close();
-    const saved = path.join(downloads, "ballon_jaune.BMP");
-    if (state !== "completed" || !fs.existsSync(saved)) return `download ${state}, files: ${fs.readdirSync(downloads)}`;
+    await tab.key("Enter");
+    const saved = await downloaded(downloads, "ballon_jaune.BMP");
+    await closeTab(tab);
     return sha256(fs.readFileSync(saved)) === picture.want.copy.sha256 ? "" : "the saved file is not the program's copy";
   });
 
+  const tab = await engine.open(pageUrl);
+  await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => axe(tab));
+
+  // Each fixture chosen in the file input, one after the other on one page load.
+  for (const c of cases) {
+    await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
+      await choose(tab, c);
+      return differences(await shown(tab), c.want, c).join("; ");
+    }, c);
+  }
+
+  // A new choice ends the run going on: only the second file's run shows.
+  await check("a file chosen during a run ends that run", async () => {
+    // Under another name: the same file chosen again is no change.
+    const big = { file: "grande-bis.bmp", path: path.join(fixtures, "grande-bis.bmp") };
+    fs.linkSync(cases.at(-1).path, big.path);
+    await tab.run(() => (window.ballonTest.etats = []));
+    await tab.choose(big.path);
+    await tab.run(() => new Promise((resolve) => {
+      const wait = () => (document.getElementById("etat").textContent.startsWith("Le programme") ? resolve() : setTimeout(wait, 10));
+      wait();
+    }));
+    await choose(tab, picture);
+    const got = await shown(tab);
+    const d = differences(got, picture.want, picture);
+    if (got.etats.some((e) => e.startsWith("Terminé") && e.includes(big.file))) d.push("the first run ended too");
+    return d.join("; ");
+  });
+
+  // A second run shows nothing of the first, and frees its copy.
+  await check("two runs in a row on one page load", async () => {
+    await choose(tab, cases[2]);
+    const first = await shown(tab);
+    await choose(tab, picture);
+    const d = differences(await shown(tab), picture.want, picture);
+    released.add(first.copy.href);
+    const old = await tab.run((href) => fetch(href).then(() => "still there", () => "released"), first.copy.href);
+    if (old !== "released") d.push("the first copy's blob: URL is still there");
+    return d.join("; ");
+  });
+
   await check("after a run: the screenshot and no WCAG 2.1 A/AA violation", async () => {
-    await choose(page, picture);
     fs.mkdirSync(outDir, { recursive: true });
-    await page.screenshot({ path: path.join(outDir, "page.png"), fullPage: true });
-    return axe(page);
+    await tab.screenshot(path.join(outDir, "page.png"));
+    return axe(tab);
   });
 
   await check("on a phone's width (360 px) nothing scrolls sideways", async () => {
-    await page.setViewport({ width: 360, height: 740 });
-    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
-    return wide > 360 ? `the page is ${wide} px wide` : "";
+    await tab.resize(360, 740);
+    const { inner, wide } = await tab.run(() => ({ inner: innerWidth, wide: document.documentElement.scrollWidth }));
+    if (inner > 360) note(`its window is ${inner} px wide at the narrowest: checked at that width`);
+    await tab.resize(1000, 800);
+    return wide > inner ? `the page is ${wide} px wide in a window of ${inner}` : "";
+  });
+  await closeTab(tab);
+
+  await check("a file dropped on the page", async () => {
+    const fresh = await engine.open(pageUrl);
+    const c = cases[1];
+    await fresh.run(() => (window.ballonTest.etats = []));
+    await fresh.drop(c);
+    await settled(fresh, c.file);
+    const d = differences(await shown(fresh), c.want, c);
+    await closeTab(fresh);
+    return d.join("; ");
   });
 
-  await page.close();
+  // A policy without worker-src: the program runs on the page, as it did
+  // before its worker, and the page says so.
+  await check("where the policy refuses a worker, the program runs on the page", async () => {
+    const fresh = await engine.open(noWorkerUrl);
+    await choose(fresh, cases[2]);
+    const d = differences(await shown(fresh), cases[2].want, cases[2], { worker: false });
+    await closeTab(fresh, (s) => /worker/i.test(s)); // the refusal itself
+    return d.join("; ");
+  });
+
   await check("no request beyond the page, no dialog, no policy violation, no script error",
     () => [...new Set(stray)].slice(0, 10).join("; "));
 } catch (e) {
   report(false, "the test itself", e.stack);
 } finally {
   clearTimeout(deadline);
-  await browser?.close().catch(() => {});
+  await engine?.close().catch(() => {});
   fs.rmSync(work, { recursive: true, force: true });
 }
 finish();
