@@ -7,24 +7,32 @@ else page(document.currentScript.textContent);
 
 // Runs the program once, a new instance each time: `preparer` puts the file
 // in its folder as ballon.BMP. Standard input is at its end at once, so that
-// it does not wait for ENTER; standard output is kept byte for byte. The copy
-// comes as the in-memory file holds it: FS.readFile would copy it once more.
+// it does not wait for ENTER; standard output is kept byte for byte. Its
+// ballon_jaune.BMP is a device whose writes go straight into the parts of a
+// Blob: the copy is made once, from the program's own buffer.
 function executer(preparer) {
   return new Promise((resolve, reject) => {
     const sortie = [];
+    const parties = [];
     ballonJaune({
       stdin: () => null,
       stdout: (octet) => sortie.push(octet & 0xff),
       stderr: () => {},
-      preRun: [preparer],
-      postRun: [(programme) => {
-        const noeud = programme.FS.lookupPath("ballon_jaune.BMP").node;
-        resolve({
-          texte: new TextDecoder().decode(Uint8Array.from(sortie)),
-          // An empty file holds no array at all.
-          copie: noeud.contents ? noeud.contents.subarray(0, noeud.usedBytes) : new Uint8Array(0),
+      preRun: [({ FS }) => {
+        const copie = FS.makedev(FS.createDevice.major++, 0); // a number of its own
+        FS.registerDevice(copie, {
+          write(flux, tampon, debut, longueur) {
+            parties.push(new Blob([tampon.subarray(debut, debut + longueur)]));
+            return longueur;
+          },
         });
+        FS.mkdev("ballon_jaune.BMP", 0o666, copie);
+        preparer(FS);
       }],
+      postRun: [() => resolve({
+        texte: new TextDecoder().decode(Uint8Array.from(sortie)),
+        copie: new Blob(parties, { type: "image/bmp" }),
+      })],
       onAbort: reject,
     }).catch(reject);
   });
@@ -37,21 +45,30 @@ function executer(preparer) {
 // asks for the bytes, which the page reads and hands over.
 function travailleur() {
   onmessage = async ({ data }) => {
+    if (data.images) {
+      // A worker of its own for the pictures, once the program's has gone
+      // with its memory: each is decoded whole for a moment.
+      const images = [];
+      for (const blob of data.images) images.push(await vignette(blob, data.plus));
+      postMessage({ images }, images.filter(Boolean));
+      return;
+    }
     let preparer;
-    if (data instanceof Blob) {
+    if (data.fichier) {
+      const { fichier } = data;
       try {
-        new FileReaderSync().readAsArrayBuffer(data.slice(0, 1));
+        new FileReaderSync().readAsArrayBuffer(fichier.slice(0, 1));
       } catch {
         postMessage({ octets: "demandés" });
         return;
       }
-      preparer = (FS) => monter(FS, data);
+      preparer = (FS) => monter(FS, fichier);
     } else {
-      preparer = (FS) => FS.writeFile("ballon.BMP", new Uint8Array(data), { canOwn: true });
+      preparer = (FS) => FS.writeFile("ballon.BMP", new Uint8Array(data.octets), { canOwn: true });
     }
     let resultat;
     try {
-      resultat = await executer(({ FS }) => {
+      resultat = await executer((FS) => {
         postMessage({ parti: true }); // the program has compiled
         preparer(FS);
       });
@@ -59,9 +76,9 @@ function travailleur() {
       postMessage({ arret: `${e.name}: ${e.message}` });
       return;
     }
-    postMessage({ etape: "copie" });
-    // The Blob takes the copy's bytes once; it goes to the page by reference.
-    postMessage({ texte: resultat.texte, copie: new Blob([resultat.copie], { type: "image/bmp" }) });
+    // The Blob goes to the page by reference; where the worker could read
+    // the File, another can draw the pictures.
+    postMessage({ ...resultat, images: Boolean(data.fichier) });
   };
 }
 
@@ -91,6 +108,46 @@ function monter(FS, fichier) {
   };
 }
 
+// The picture as the browser decodes it, at most `plus` pixels a side (a
+// 256 MiB picture is 358 MB decoded whole), or null if it cannot. Firefox's
+// createImageBitmap holds up the page's thread even from a worker, so an
+// ImageDecoder comes first where there is one.
+async function vignette(blob, plus) {
+  const taille = (largeur, hauteur) => {
+    const echelle = Math.min(1, plus / Math.max(largeur, hauteur));
+    return [Math.max(1, Math.round(largeur * echelle)), Math.max(1, Math.round(hauteur * echelle))];
+  };
+  if (typeof ImageDecoder === "function") {
+    const decodeur = new ImageDecoder({ data: blob.stream(), type: "image/bmp" });
+    // Its other promises fail too with a file that it cannot read.
+    decodeur.completed.catch(() => {});
+    decodeur.tracks.ready.catch(() => {});
+    try {
+      const { image } = await decodeur.decode();
+      const [largeur, hauteur] = taille(image.displayWidth, image.displayHeight);
+      const toile = new OffscreenCanvas(largeur, hauteur);
+      toile.getContext("2d").drawImage(image, 0, 0, largeur, hauteur);
+      image.close();
+      return toile.transferToImageBitmap();
+    } catch {
+      // not one that it knows: the other way may
+    } finally {
+      decodeur.close();
+    }
+  }
+  let image;
+  try {
+    image = await createImageBitmap(blob);
+  } catch {
+    return null; // not a picture that this browser knows
+  }
+  const [largeur, hauteur] = taille(image.width, image.height);
+  if (largeur === image.width) return image;
+  const petite = await createImageBitmap(image, { resizeWidth: largeur, resizeHeight: hauteur, resizeQuality: "medium" });
+  image.close();
+  return petite;
+}
+
 function page(script) {
   const entree = document.getElementById("fichier");
   const etat = document.getElementById("etat");
@@ -102,6 +159,8 @@ function page(script) {
   const source = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
   let tour = new AbortController(); // the run shown: a new choice aborts it
   let adresse = null; // the copy's blob: URL, released by the next run
+  // The pictures are drawn at most at the screen's size.
+  const plus = Math.max(screen.width, screen.height) * devicePixelRatio;
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   entree.addEventListener("change", () => {
@@ -190,12 +249,10 @@ function page(script) {
             reject(ILLISIBLE);
             return;
           }
-          travailleur.postMessage(octets, [octets]);
+          travailleur.postMessage({ octets }, [octets]);
         } else if (data.copie) {
           finir();
           resolve(data);
-        } else if (data.etape === "copie") {
-          dire("Remise de la copie au navigateur…");
         } else if (data.parti) {
           parti = true;
           dire("Le programme tourne…");
@@ -210,7 +267,7 @@ function page(script) {
         echec(e.message ?? "");
       };
       dire("Démarrage du programme…");
-      travailleur.postMessage(fichier);
+      travailleur.postMessage({ fichier });
     });
   }
 
@@ -229,13 +286,12 @@ function page(script) {
     // Let the words show before the page stops.
     await new Promise((resolve) => setTimeout(resolve, 50));
     if (signal.aborted) throw signal.reason;
-    const { texte, copie } = await executer(({ FS }) => FS.writeFile("ballon.BMP", octets, { canOwn: true }));
-    dire("Remise de la copie au navigateur…");
-    return { texte, copie: new Blob([copie], { type: "image/bmp" }) };
+    const resultat = await executer((FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true }));
+    return { ...resultat, images: false };
   }
 
   // 3. Show the console text and both pictures, and offer the copy.
-  async function montrer(fichier, { texte, copie: blob }, signal) {
+  async function montrer(fichier, { texte, copie: blob, images }, signal) {
     journal.textContent = texte;
     adresse = URL.createObjectURL(blob);
     if (blob.size === 0) {
@@ -247,6 +303,7 @@ function page(script) {
       lien.download = "ballon_jaune.BMP";
       lien.textContent = `Télécharger ballon_jaune.BMP (${taille} octets)`;
       copie.replaceChildren(lien);
+      dire("Remise de la copie au navigateur…");
       // A browser may refuse to keep a large copy (Debian's Chromium refused
       // one of 505 MiB on a 24 GiB machine). A refused one fails its first
       // read at once, a kept one is read once the browser holds it all: the
@@ -259,41 +316,55 @@ function page(script) {
     }
     if (signal.aborted) return;
     dire("Dessin des images…");
-    // One after the other: each is decoded whole for a moment.
-    await apercu(cadreOriginale, fichier, `Image choisie, ${fichier.name}`, signal);
-    await apercu(cadreCopie, blob, "Copie ballon_jaune.BMP", signal);
+    let paire = null;
+    if (images) paire = await dansUnAutre([fichier, blob], signal).catch(() => null);
     if (signal.aborted) return;
+    // Where no worker can read them, the page draws them, and waits meanwhile.
+    const [originale, copiee] = paire ?? [await vignette(fichier, plus), await vignette(blob, plus)];
+    if (signal.aborted) {
+      originale?.close();
+      copiee?.close();
+      return;
+    }
+    dessiner(cadreOriginale, originale, `Image choisie, ${fichier.name}`);
+    dessiner(cadreCopie, copiee, "Copie ballon_jaune.BMP");
     avancement.hidden = true;
     etat.textContent = `Terminé : ${fichier.name} traité.`;
   }
 
-  // A picture is drawn at most at the screen's size: decoded whole, a 256 MiB
-  // picture is 358 MB by itself. Only a picture the browser could decode goes
-  // in, never a broken one.
-  async function apercu(cadre, blob, description, signal) {
-    let image = null;
-    try {
-      image = await createImageBitmap(blob);
-    } catch {
-      // not a picture that this browser knows
-    }
-    if (signal.aborted) {
-      image?.close();
-      return;
-    }
+  // Both pictures drawn in a worker, off the page's thread.
+  function dansUnAutre(blobs, signal) {
+    return new Promise((resolve, reject) => {
+      const travailleur = new Worker(source);
+      signal.addEventListener("abort", () => {
+        travailleur.terminate();
+        reject(signal.reason);
+      });
+      travailleur.onmessage = ({ data }) => {
+        travailleur.terminate();
+        resolve(data.images);
+      };
+      travailleur.onerror = (e) => {
+        e.preventDefault();
+        travailleur.terminate();
+        reject(new Error(e.message));
+      };
+      travailleur.postMessage({ images: blobs, plus });
+    });
+  }
+
+  // Only a picture the browser could decode goes in, never a broken one.
+  function dessiner(cadre, image, description) {
     if (!image) {
       const p = document.createElement("p");
       p.textContent = "Le navigateur ne sait pas afficher ce fichier comme une image.";
       cadre.replaceChildren(p);
       return;
     }
-    const plus = Math.max(screen.width, screen.height) * devicePixelRatio;
-    const echelle = Math.min(1, plus / Math.max(image.width, image.height));
     const toile = document.createElement("canvas");
-    toile.width = Math.max(1, Math.round(image.width * echelle));
-    toile.height = Math.max(1, Math.round(image.height * echelle));
-    toile.getContext("2d").drawImage(image, 0, 0, toile.width, toile.height);
-    image.close();
+    toile.width = image.width;
+    toile.height = image.height;
+    toile.getContext("bitmaprenderer").transferFromImageBitmap(image);
     toile.setAttribute("role", "img");
     toile.setAttribute("aria-label", description);
     cadre.replaceChildren(toile);
