@@ -23,13 +23,13 @@
 // failure. One line per case, then "N passed, N failed"; exit status 1 on a
 // failure.
 import { createRequire } from "node:module";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { ENGINES, missing, startEngine } from "./engines.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -38,38 +38,19 @@ const args = process.argv.slice(2);
 const required = args[0] === "--required";
 if (required) args.shift();
 const [engineName, pageArg, nativeArg, outArg] = args;
-if (!outArg || !["chromium", "firefox", "webkit"].includes(engineName)) {
+if (!outArg || !ENGINES.includes(engineName)) {
   console.error("usage: node page_test.mjs [--required] chromium|firefox|webkit PAGE_HTML NATIVE_PROGRAM OUT_DIR");
   process.exit(2);
 }
 const native = path.resolve(nativeArg);
 const outDir = path.resolve(outArg);
 
-// What each engine needs on this machine, and where Debian puts it.
-const onPath = (name) => (process.env.PATH ?? "").split(":").map((d) => path.join(d, name)).find((f) => fs.existsSync(f));
-const miniBrowser = () => {
-  for (const d of fs.readdirSync("/usr/lib")) {
-    const f = path.join("/usr/lib", d, "webkit2gtk-4.1", "MiniBrowser");
-    if (fs.existsSync(f)) return f;
-  }
-  return undefined;
-};
-const needs = {
-  chromium: [["Chromium", process.env.BALLON_CHROMIUM || "/usr/bin/chromium", "chromium"]],
-  firefox: [["Firefox", process.env.BALLON_FIREFOX || "/usr/bin/firefox-esr", "firefox-esr"]],
-  webkit: [
-    ["WebKitWebDriver", "/usr/bin/WebKitWebDriver", "webkit2gtk-driver"],
-    ["MiniBrowser", miniBrowser(), "webkit2gtk-driver"],
-    ["xvfb-run", onPath("xvfb-run"), "xvfb xauth"],
-  ],
-}[engineName];
-for (const [what, file, pkg] of needs) {
-  if (file && fs.existsSync(file)) continue;
-  console.log(`${required ? "FAIL" : "skipped:"} no ${what}${file ? ` at ${file}` : ""} (apt-get install ${pkg})`);
+const lacking = missing(engineName);
+if (lacking) {
+  console.log(`${required ? "FAIL" : "skipped:"} ${lacking}`);
   if (required) console.log("0 passed, 1 failed");
   process.exit(required ? 1 : 77);
 }
-const [[, browserPath]] = needs;
 
 // Time limits, in ms, each several times what it took on a busy 2-core
 // machine: the whole run, one step in the page, one run of either program.
@@ -101,13 +82,6 @@ const deadline = setTimeout(() => {
   finish();
 }, WHOLE_RUN);
 
-const within = (ms, what, promise) => {
-  let timer;
-  const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer in ${ms / 1000} s`)), ms);
-  });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
-};
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- Fixtures: 24-bit pictures with distinct pixel bytes, and worse.
@@ -269,16 +243,6 @@ function recorder() {
   }).observe({ type: "resource", buffered: true });
 }
 
-// ---- One driver layer: the same steps in each engine.
-
-async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
 // Waits until `file` is there, with no .part beside it, and its size has
 // stopped changing (MiniBrowser writes under the final name at once).
 async function downloaded(dir, file) {
@@ -291,170 +255,6 @@ async function downloaded(dir, file) {
     last = size;
   }
   throw new Error(`no ${file} saved in ${STEP / 1000} s; files: ${fs.readdirSync(dir)}`);
-}
-
-async function puppeteerEngine() {
-  const puppeteer = require("puppeteer-core");
-  const chromium = engineName === "chromium";
-  const browser = await puppeteer.launch({
-    browser: engineName === "firefox" ? "firefox" : "chrome",
-    executablePath: browserPath,
-    headless: true,
-    userDataDir: path.join(work, "profile"),
-    protocolTimeout: RUN,
-    timeout: STEP,
-    args: chromium
-      ? ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync"]
-      : [],
-    extraPrefsFirefox: {
-      // The downloads panel would take the focus, and the next file chooser.
-      "browser.download.alwaysOpenPanel": false,
-      "browser.download.dir": downloads,
-      "browser.download.folderList": 2,
-      "browser.download.useDownloadDir": true,
-      "browser.download.start_downloads_in_tmp_dir": false,
-    },
-  });
-  if (chromium) {
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-  }
-  return {
-    kill: () => browser.process()?.kill("SIGKILL"),
-    close: () => browser.close(),
-    async open(url, width = 1000, height = 800) {
-      const page = await browser.newPage();
-      page.setDefaultTimeout(STEP);
-      await page.setViewport({ width, height });
-      const stray = [];
-      page.on("request", (r) => {
-        const u = r.url();
-        if (u !== url && !u.startsWith("blob:") && !u.startsWith("data:")) stray.push(`request to ${u}`);
-      });
-      page.on("pageerror", (e) => stray.push(`script error: ${e.message}`));
-      // The program's read of standard input must end at once, never ask.
-      page.on("dialog", (d) => {
-        stray.push(`a ${d.type()} dialog: ${d.message()}`);
-        d.dismiss().catch(() => {});
-      });
-      page.on("console", (m) => {
-        if (m.type() === "error" || m.type() === "warn") stray.push(`console ${m.type()}: ${m.text()}`);
-      });
-      await page.evaluateOnNewDocument(() => {
-        document.addEventListener("securitypolicyviolation", (e) => {
-          console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI}`);
-        });
-      });
-      await page.goto(url, { waitUntil: "load" });
-      await page.evaluate(recorder);
-      // Keys reach a tab in the background, but its file chooser does not open.
-      await page.bringToFront();
-      return {
-        stray,
-        run: (fn, ...a) => within(STEP * 2, "the page", page.evaluate(fn, ...a)),
-        choose: async (file) => (await page.$("#fichier")).uploadFile(file),
-        resize: (w, h) => page.setViewport({ width: w, height: h }),
-        // Firefox knows the space bar as " ", not "Space".
-        key: (k) => page.keyboard.press(k === "Space" && !chromium ? " " : k),
-        async chooseWithKeyboard(file) {
-          const [chooser] = await Promise.all([page.waitForFileChooser(), this.key("Space")]);
-          await chooser.accept([file]);
-        },
-        async drop(c) {
-          if (!chromium) return dropInPage(this, c, "over BiDi a real file drag throws UnsupportedOperation");
-          const data = { items: [], files: [c.path], dragOperationsMask: 1 };
-          const at = { x: 500, y: 600 };
-          await page.mouse.dragEnter(at, data);
-          await page.mouse.dragOver(at, data);
-          await page.mouse.drop(at, data);
-        },
-        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
-        close: () => page.close(),
-      };
-    },
-  };
-}
-
-// WebKitGTK has no headless mode here: its driver, and the MiniBrowser that
-// it starts, run on a display of xvfb-run's, in a process group of their own.
-// MiniBrowser saves downloads to $HOME.
-async function webkitEngine() {
-  const { Builder, By, Key } = require("selenium-webdriver");
-  const port = await freePort();
-  const driverProcess = spawn(needs[2][1], ["-a", "-s", "-screen 0 1280x1024x24", needs[0][1], `--port=${port}`], {
-    detached: true,
-    stdio: ["ignore", "ignore", "inherit"],
-    env: { ...process.env, HOME: downloads },
-  });
-  const kill = () => {
-    try {
-      process.kill(-driverProcess.pid, "SIGKILL");
-    } catch {
-      // already gone
-    }
-  };
-  let driver;
-  for (const end = Date.now() + STEP; !driver; await sleep(250)) {
-    try {
-      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-        browserName: "MiniBrowser",
-        "webkitgtk:browserOptions": { binary: needs[1][1], args: ["--automation"] },
-      }).build();
-    } catch (e) {
-      if (Date.now() > end) {
-        kill();
-        throw e;
-      }
-    }
-  }
-  await driver.manage().setTimeouts({ script: STEP * 2, pageLoad: STEP });
-  const keys = { Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER };
-  let opened = false;
-  return {
-    kill,
-    close: async () => {
-      await driver.quit().catch(() => {});
-      kill();
-    },
-    // One window: each open loads the page anew in it.
-    async open(url, width = 1000, height = 800) {
-      if (!opened) note("the driver shows no console, no request and no dialog: the page records them itself");
-      opened = true;
-      await driver.manage().window().setRect({ width, height });
-      await driver.get(url);
-      const tab = {
-        stray: [],
-        run: (fn, ...a) => within(STEP * 2, "the page", driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a)),
-        choose: (file) => driver.findElement(By.id("fichier")).sendKeys(file),
-        resize: (w, h) => driver.manage().window().setRect({ width: w, height: h }),
-        key: (k) => driver.actions().sendKeys(keys[k]).perform(),
-        async chooseWithKeyboard(file) {
-          note("the driver cannot answer a file chooser: the file is typed into the focused input");
-          const focused = await driver.switchTo().activeElement();
-          await focused.sendKeys(file);
-        },
-        drop: (c) => dropInPage(tab, c, "the driver has no file drag"),
-        screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64")),
-        close: async () => {},
-      };
-      await tab.run(recorder);
-      return tab;
-    },
-  };
-}
-
-// Where a driver cannot drag a file, the drop is a DragEvent built in the
-// page, whose DataTransfer holds the file's bytes as a File.
-async function dropInPage(tab, c, why) {
-  note(`${why}: the drop is a DragEvent built in the page`);
-  await tab.run((name, base64) => {
-    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
-    const data = new DataTransfer();
-    data.items.add(new File([bytes], name, { type: "image/bmp" }));
-    for (const type of ["dragenter", "dragover", "drop"])
-      document.body.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
-  }, c.file, c.bytes.toString("base64"));
 }
 
 // ---- Steps and checks.
@@ -569,7 +369,7 @@ async function closeTab(tab, expected = () => false) {
 }
 
 try {
-  engine = await (engineName === "webkit" ? webkitEngine() : puppeteerEngine());
+  engine = await startEngine(engineName, { work, downloads, step: STEP, run: RUN, note, setup: recorder });
   for (const [i, c] of cases.entries()) c.want = c.expect ?? runNative(c, i);
 
   const picture = { name: "balloon", file: "ballon-rouge.bmp", bytes: balloon(160, 200) };
