@@ -81,6 +81,14 @@ const deadline = setTimeout(() => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
   finish();
 }, WHOLE_RUN);
+// The browser's processes are not ours to leave behind, however the test ends.
+for (const signal of ["SIGTERM", "SIGINT"]) {
+  process.on(signal, () => {
+    engine?.kill();
+    if (work) fs.rmSync(work, { recursive: true, force: true });
+    process.exit(1);
+  });
+}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
