@@ -148,6 +148,28 @@ async function vignette(blob, plus) {
   return petite;
 }
 
+// What the page reads of the picture's header itself, from its first bytes
+// (54 at most): the file header as the program reads it, a short file
+// counted as zero-filled, and what the picture's own header says, or why it
+// cannot be read.
+function lireEntete(octets) {
+  const entete = new Uint8Array(14);
+  entete.set(octets.subarray(0, 14));
+  const champ = new DataView(entete.buffer);
+  const lu = { entete, longueur: octets.length, taille: champ.getUint32(2, true), debut: champ.getUint32(10, true) };
+  const vue = new DataView(octets.buffer, octets.byteOffset, octets.length);
+  const dib = octets.length >= 18 ? vue.getUint32(14, true) : null;
+  let image = null;
+  if (dib === 12 && octets.length >= 26) {
+    image = { dib, largeur: vue.getUint16(18, true), hauteur: vue.getUint16(20, true), bits: vue.getUint16(24, true), compression: 0 };
+  } else if (dib >= 40 && octets.length >= 34) {
+    image = { dib, largeur: vue.getInt32(18, true), hauteur: vue.getInt32(22, true), bits: vue.getUint16(28, true), compression: vue.getUint32(30, true) };
+  }
+  const etrange = !image || image.largeur <= 0 || image.hauteur === 0 || ![1, 2, 4, 8, 16, 24, 32].includes(image.bits);
+  lu.image = etrange ? { dib, illisible: true } : image;
+  return lu;
+}
+
 function page(script) {
   const entree = document.getElementById("fichier");
   const etat = document.getElementById("etat");
@@ -156,11 +178,25 @@ function page(script) {
   const copie = document.getElementById("copie");
   const cadreOriginale = document.getElementById("image-originale");
   const cadreCopie = document.getElementById("image-copie");
+  const explication = document.getElementById("explication-contenu");
+  const memoire = document.getElementById("memoire").textContent;
   const source = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
   let tour = new AbortController(); // the run shown: a new choice aborts it
   let adresse = null; // the copy's blob: URL, released by the next run
   // The pictures are drawn at most at the screen's size.
   const plus = Math.max(screen.width, screen.height) * devicePixelRatio;
+
+  function element(nom, attributs, ...enfants) {
+    const e = document.createElement(nom);
+    for (const [cle, valeur] of Object.entries(attributs)) e.setAttribute(cle, valeur);
+    e.append(...enfants);
+    return e;
+  }
+  const nombre = (n) => n.toLocaleString("fr-FR");
+  const octets = (n) => `${nombre(n)} octet${n > 1 ? "s" : ""}`;
+  const hexa = (liste) => [...liste].map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
+  // As the console writes it; the program refuses 2 GiB or more.
+  const commeLaConsole = (n) => (n > 2 ** 31 - 1 ? `${n} : 2 Gio ou plus` : String(n));
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   entree.addEventListener("change", () => {
@@ -196,6 +232,7 @@ function page(script) {
     copie.textContent = "";
     cadreOriginale.replaceChildren();
     cadreCopie.replaceChildren();
+    explication.replaceChildren(element("p", {}, "Le programme n'a pas encore fini."));
     let resultat;
     try {
       resultat = await dansUnTravailleur(fichier, signal).catch((e) => {
@@ -205,7 +242,14 @@ function page(script) {
     } catch (e) {
       if (signal.aborted) return;
       avancement.hidden = true;
-      etat.textContent = e === ILLISIBLE ? `Impossible de lire ${fichier.name}.` : "Le programme s'est arrêté avant la fin.";
+      if (e === ILLISIBLE) {
+        etat.textContent = `Impossible de lire ${fichier.name}.`;
+        explication.replaceChildren(element("p", {}, "Le navigateur n'a pas pu lire ce fichier : il a peut-être été " +
+          "déplacé ou effacé depuis qu'il a été choisi. Le programme n'a rien lu, et n'a rien écrit."));
+      } else {
+        etat.textContent = "Le programme s'est arrêté avant la fin.";
+        explication.replaceChildren(element("p", {}, "Le programme s'est arrêté avant d'écrire sa copie : il n'y a rien à expliquer."));
+      }
       return;
     }
     if (!signal.aborted) await montrer(fichier, resultat, signal);
@@ -328,6 +372,13 @@ function page(script) {
     }
     dessiner(cadreOriginale, originale, `Image choisie, ${fichier.name}`);
     dessiner(cadreCopie, copiee, "Copie ballon_jaune.BMP");
+    dire("Explication de ce que le programme a fait…");
+    try {
+      await expliquer(fichier, texte, blob, signal);
+    } catch {
+      if (!signal.aborted) explication.replaceChildren(element("p", {}, `La page n'a pas pu relire ${fichier.name} ou sa copie.`));
+    }
+    if (signal.aborted) return;
     avancement.hidden = true;
     etat.textContent = `Terminé : ${fichier.name} traité.`;
   }
@@ -368,5 +419,171 @@ function page(script) {
     toile.setAttribute("role", "img");
     toile.setAttribute("aria-label", description);
     cadre.replaceChildren(toile);
+  }
+
+  // 4. Say what the program read and wrote, from the file and the copy.
+  async function expliquer(fichier, texte, copie, signal) {
+    const lu = lireEntete(new Uint8Array(await fichier.slice(0, 54).arrayBuffer()));
+    const { taille, debut, image } = lu;
+    const erreur = texte.includes("erreur");
+    const parties = [element("h3", {}, "L'en-tête du fichier")];
+    if (fichier.size === 0) {
+      parties.push(element("p", {}, "Le fichier est vide (0 octet) : le programme lit un en-tête de zéros, donc une " +
+        "taille de 0 et un début de l'image à 0, et il écrit une copie vide."));
+    } else if (fichier.size < 14) {
+      parties.push(element("p", {}, `Le fichier n'a que ${octets(fichier.size)} : le programme compte les octets ` +
+        "d'en-tête qui lui manquent comme des zéros."));
+    }
+    const champTaille = lu.entete.subarray(2, 6);
+    parties.push(
+      element("p", {}, "Les nombres de l'en-tête sont écrits octet de poids faible en premier : " +
+        `${hexa(champTaille)} se lit ${hexa([...champTaille].reverse())} en hexadécimal, soit ${taille}.`),
+      tableau("Les 14 octets de l'en-tête du fichier, en hexadécimal", ["Octets", "Champ", "Hexadécimal", "En décimal"], [
+        ["0–1", "signature", hexa(lu.entete.subarray(0, 2)), ""],
+        ["2–5", "taille du fichier", hexa(champTaille), commeLaConsole(taille)],
+        ["6–9", "réservé", hexa(lu.entete.subarray(6, 10)), ""],
+        ["10–13", "début de l'image", hexa(lu.entete.subarray(10, 14)), commeLaConsole(debut)],
+      ]),
+    );
+
+    if (erreur) {
+      parties.push(element("h3", {}, "Pourquoi « erreur »"), element("p", {}, pourquoiErreur(texte, taille, debut)));
+    } else if (copie.size > 0) {
+      parties.push(element("h3", {}, "Les premiers groupes de trois octets"));
+      if (debut >= copie.size) {
+        parties.push(element("p", {}, `Le début de l'image (${debut}) n'est pas avant la fin de la taille déclarée ` +
+          `(${taille}) : il n'y a aucun groupe de trois octets à changer.`));
+      } else {
+        const fin = Math.min(debut + 24, copie.size);
+        const avant = new Uint8Array(fin - debut); // a short file counts as zero-filled
+        avant.set(new Uint8Array(await fichier.slice(debut, fin).arrayBuffer()));
+        const apres = new Uint8Array(await copie.slice(debut, fin).arrayBuffer());
+        const lignes = [];
+        for (let g = 0; debut + 3 * g < fin && g < 8; g++) {
+          const [a, b] = [3 * g, Math.min(3 * g + 3, fin - debut)];
+          lignes.push([String(g + 1), `${debut + a}–${debut + b - 1}`, hexa(avant.subarray(a, b)), marque(avant.subarray(a, b), apres.subarray(a, b))]);
+        }
+        parties.push(
+          element("p", {}, `À partir de l'octet ${debut}, le début de l'image, le programme coupe les octets en groupes ` +
+            "de trois et met à 255 (FF) le deuxième et le troisième de chaque groupe. Les octets qu'il a changés sont " +
+            "marqués, en gras et soulignés."),
+          tableau(`Les ${lignes.length} premiers groupes, avant et après`, ["Groupe", "Octets", "Avant", "Après"], lignes),
+        );
+      }
+      parties.push(element("h3", {}, "Les octets changés"));
+      const compte = element("p", {}, "Comptage des octets changés…");
+      parties.push(compte);
+      parties.push(element("h3", {}, "La taille du fichier"), element("p", {}, tailles(fichier.size, taille)));
+      parties.push(element("h3", {}, "Ce que dit l'en-tête de l'image"), ...enteteImage(image));
+      explication.replaceChildren(...parties);
+      const changes = await compter(fichier, copie, signal);
+      const sur = copie.size > 1 ? `les ${nombre(copie.size)}` : "l'octet";
+      if (changes !== null) compte.textContent = `Le programme a changé ${octets(changes)} sur ${sur} de la taille déclarée.`;
+      return;
+    }
+    explication.replaceChildren(...parties);
+  }
+
+  // The input against the output over the declared size, a short input
+  // counted as zero-filled, 16 MiB at a time: no second whole copy, and the
+  // page answers between two slices.
+  async function compter(fichier, copie, signal) {
+    const TRANCHE = 16 << 20;
+    let changes = 0;
+    for (let debut = 0; debut < copie.size; debut += TRANCHE) {
+      const fin = Math.min(copie.size, debut + TRANCHE);
+      const [avant, apres] = (await Promise.all([fichier.slice(debut, fin).arrayBuffer(), copie.slice(debut, fin).arrayBuffer()]))
+        .map((b) => new Uint8Array(b));
+      if (signal.aborted) return null;
+      for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < avant.length ? avant[i] : 0)) changes++;
+    }
+    return changes;
+  }
+
+  function pourquoiErreur(texte, taille, debut) {
+    if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier : il écrit « erreur » et rien d'autre.";
+    const MAXIMUM = 2 ** 31 - 1;
+    if (taille > MAXIMUM || debut > MAXIMUM) {
+      const champ = taille > MAXIMUM ? `La taille déclarée, ${nombre(taille)} octets,` : `Le début de l'image déclaré, ${nombre(debut)},`;
+      return `${champ} atteint 2 Gio ou plus : le programme garde la taille et le début dans des entiers signés de ` +
+        "32 bits, qui s'arrêtent juste avant 2 Gio (2 147 483 648). Il refuse le fichier, écrit « erreur » et une copie vide.";
+    }
+    return `Le programme n'a pas pu réserver les ${nombre(taille)} octets que l'en-tête déclare : c'est plus que ` +
+      `les ${memoire} de mémoire que cette page lui donne. Il écrit « erreur » et une copie vide ; installé sur un ` +
+      "ordinateur, le programme irait jusqu'au bout.";
+  }
+
+  function tailles(reelle, declaree) {
+    if (reelle === declaree) return `Le fichier fait ${octets(reelle)}, autant que son en-tête en déclare.`;
+    const debut = `Le fichier fait ${octets(reelle)}, mais son en-tête en déclare ${nombre(declaree)} : `;
+    if (reelle < declaree) return `${debut}le programme a rempli le reste de la copie de zéros.`;
+    return `${debut}le programme a laissé de côté les ${octets(reelle - declaree)} de la fin.`;
+  }
+
+  const COMPRESSIONS = ["aucune", "RLE 8 bits", "RLE 4 bits", "champs de bits", "JPEG", "PNG", "champs de bits avec alpha"];
+
+  // The picture's own header, and what the copy looks like because of it.
+  function enteteImage(image) {
+    if (image.illisible) {
+      const annonce = image.dib === null ? "" : ` (il annonce ${octets(image.dib)})`;
+      return [element("p", {}, `L'en-tête de l'image est trop court ou trop étrange pour être lu${annonce} : ` +
+        "la page ne devine rien de ses pixels.")];
+    }
+    const { dib, largeur, hauteur, bits, compression } = image;
+    const lignes = Math.abs(hauteur);
+    const liste = element("dl", {});
+    for (const [terme, valeur] of [
+      ["Taille de cet en-tête", `${octets(dib)}${dib === 12 ? " (en-tête OS/2)" : ""}`],
+      ["Largeur", `${nombre(largeur)} pixels`],
+      ["Hauteur", `${nombre(lignes)} pixels${hauteur < 0 ? ", rangés de haut en bas" : ""}`],
+      ["Bits par pixel", String(bits)],
+      ["Compression", `${compression} (${COMPRESSIONS[compression] ?? "inconnue"})`],
+    ]) liste.append(element("dt", {}, terme), element("dd", {}, valeur));
+    let phrases;
+    if (bits !== 24 || compression !== 0) {
+      const sorte = bits !== 24 ? `Cette image a ${bits} bits par pixel` : "Cette image est compressée";
+      phrases = `${sorte} : ses octets ne sont pas des pixels bleu-vert-rouge de trois octets. Le programme change ` +
+        "des octets qui ne sont pas des pixels bleu-vert-rouge : les couleurs de la copie ne sont pas simplement jaunes.";
+    } else {
+      const rangee = largeur * 3;
+      const remplissage = (4 - (rangee % 4)) % 4;
+      const ligne = rangee + remplissage;
+      phrases = `Chaque ligne de ${nombre(largeur)} pixels fait ${octets(rangee)}, plus ${octets(remplissage)} de ` +
+        `remplissage pour arriver à un multiple de 4 : ${octets(ligne)} en tout. Les groupes de trois du programme ` +
+        "courent d'une ligne à la suivante, remplissage compris. ";
+      if (remplissage === 0) {
+        phrases += "Une ligne est donc un multiple de 3 octets : chaque groupe tombe sur un pixel, qui garde son bleu " +
+          "et prend 255 de vert et de rouge. La copie est jaune.";
+      } else if (remplissage === 3) {
+        phrases += `${nombre(ligne)} est un multiple de 3 : les groupes restent alignés sur les pixels d'une ligne à ` +
+          "l'autre, et la copie est jaune. Le programme met aussi à 255 deux des trois octets de remplissage de " +
+          "chaque ligne, qu'aucune visionneuse ne montre.";
+      } else if (lignes === 1) {
+        phrases += `${nombre(ligne)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne : elle ne montre ` +
+          "pas de rayure, et la copie est jaune.";
+      } else {
+        phrases += `${nombre(ligne)} n'est pas un multiple de 3 : d'une ligne à la suivante, les groupes se décalent ` +
+          `de ${octets(remplissage)}. Une ligne sur trois garde son bleu et devient jaune ; les autres gardent leur ` +
+          "rouge ou leur vert à la place. La copie est rayée.";
+      }
+    }
+    return [liste, element("p", {}, phrases)];
+  }
+
+  function tableau(titre, colonnes, lignes) {
+    const entete = element("tr", {}, ...colonnes.map((c) => element("th", { scope: "col" }, c)));
+    const corps = lignes.map(([premiere, ...autres]) => element("tr", {}, element("th", { scope: "row" }, premiere),
+      ...autres.map((v, i) => element("td", i >= colonnes.length - 3 ? { class: "hex" } : {}, v))));
+    return element("table", {}, element("caption", {}, titre), element("thead", {}, entete), element("tbody", {}, ...corps));
+  }
+
+  // The bytes after, those that changed in a <mark>.
+  function marque(avant, apres) {
+    const cellule = document.createDocumentFragment();
+    apres.forEach((b, i) => {
+      if (i > 0) cellule.append(" ");
+      cellule.append(b === avant[i] ? hexa([b]) : element("mark", {}, hexa([b])));
+    });
+    return cellule;
   }
 }

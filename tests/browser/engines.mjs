@@ -1,6 +1,6 @@
 // The browser engines that the page's test and bench drive, behind one set of
 // steps: open the page, run a function in it, choose or drop a file, press a
-// key, resize, take a screenshot.
+// key, resize, take a screenshot of it or of one element.
 //
 //   chromium  Debian's Chromium, over CDP (puppeteer-core)
 //   firefox   Debian's Firefox ESR, over WebDriver BiDi (puppeteer-core)
@@ -149,6 +149,7 @@ async function puppeteerEngine(name, o) {
           await page.mouse.drop(at, data);
         },
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+        screenshotOf: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
         close: () => page.close(),
       };
     },
@@ -217,6 +218,8 @@ async function webkitEngine(o) {
         },
         drop: (c) => dropInPage(tab, c, "the driver has no file drag", o.note),
         screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64")),
+        screenshotOf: async (selector, file) =>
+          fs.writeFileSync(file, Buffer.from(await driver.findElement(By.css(selector)).takeScreenshot(), "base64")),
         close: async () => {},
       };
       if (o.setup) await tab.run(o.setup);

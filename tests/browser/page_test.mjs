@@ -117,6 +117,33 @@ const withField = (b, at, value) => {
   return c;
 };
 
+// A picture whose own header is another kind: bits per pixel and
+// compression at 28 and 30 of a 40-byte header, and some pixel bytes.
+function otherDepth(bits, compression) {
+  const b = bmp24(4, 2);
+  b.writeUInt16LE(bits, 28);
+  b.writeUInt32LE(compression, 30);
+  return b;
+}
+
+// An OS/2 header of 12 bytes: width and height as uint16 at 18 and 20, bits
+// per pixel at 24; 3 pixels of 24 bits make rows of 9 bytes and 3 of padding.
+function os2() {
+  const row = 12;
+  const size = 26 + row * 2;
+  const b = Buffer.alloc(size);
+  b.write("BM", 0, "latin1");
+  b.writeUInt32LE(size, 2);
+  b.writeUInt32LE(26, 10);
+  b.writeUInt32LE(12, 14);
+  b.writeUInt16LE(3, 18);
+  b.writeUInt16LE(2, 20);
+  b.writeUInt16LE(1, 22);
+  b.writeUInt16LE(24, 24);
+  for (let i = 26; i < size; i++) b[i] = 1 + (i * 37) % 251;
+  return b;
+}
+
 // A red balloon on a blue sky, for the screenshot.
 function balloon(width, height) {
   const b = bmp24(width, height);
@@ -153,17 +180,82 @@ function large() {
   return b;
 }
 
+// Each case with what the section "Ce que le programme a lu et écrit" must
+// say of it (says), beyond the header, the groups and the count that every
+// case is checked for.
+const PADDING = (n) => `plus ${n} octet${n > 1 ? "s" : ""} de remplissage pour arriver à un multiple de 4`;
+const STRIPED = "La copie est rayée.";
+const NOT_YELLOW = "Le programme change des octets qui ne sont pas des pixels bleu-vert-rouge : les couleurs de la copie ne sont pas simplement jaunes.";
 const small = bmp24(5, 3);
 const cases = [
-  { name: "1x1 picture, 1 byte of padding", file: "un-pixel.bmp", bytes: bmp24(1, 1) },
-  { name: "2x2 picture, 2 bytes of padding a row", file: "deux-sur-deux.bmp", bytes: bmp24(2, 2) },
-  { name: "5x3 picture, 1 byte of padding a row", file: "cinq.BMP", bytes: small },
-  { name: "pixel data starting inside the header", file: "debut-6.bmp", bytes: withField(small, 10, 6) },
-  { name: "file shorter than its declared size", file: "court.bmp", bytes: withField(small, 2, small.length + 100) },
-  { name: "file longer than its declared size", file: "long.bmp", bytes: Buffer.concat([small, Buffer.alloc(50, 0x11)]) },
-  { name: "empty file", file: "vide.bmp", bytes: Buffer.alloc(0) },
-  { name: "3-byte file", file: "trois.bmp", bytes: Buffer.from("BM\x01", "latin1") },
-  { name: "size field of 2^31", file: "taille-2g.bmp", bytes: withField(small, 2, 2 ** 31) },
+  { name: "4x3 picture, no padding", file: "quatre.bmp", bytes: bmp24(4, 3), says: [PADDING(0), "La copie est jaune."] },
+  {
+    name: "1x1 picture, 1 byte of padding",
+    file: "un-pixel.bmp",
+    bytes: bmp24(1, 1),
+    says: [PADDING(1), "mais l'image n'a qu'une ligne : elle ne montre pas de rayure, et la copie est jaune."],
+  },
+  { name: "2x2 picture, 2 bytes of padding a row", file: "deux-sur-deux.bmp", bytes: bmp24(2, 2), says: [PADDING(2), STRIPED] },
+  {
+    name: "5x3 picture, 1 byte of padding a row",
+    file: "cinq.BMP",
+    bytes: small,
+    says: [PADDING(1), "16 n'est pas un multiple de 3 : d'une ligne à la suivante, les groupes se décalent de 1 octet.", STRIPED],
+  },
+  {
+    name: "7x3 picture, 3 bytes of padding a row",
+    file: "sept.bmp",
+    bytes: bmp24(7, 3),
+    says: [PADDING(3), "24 est un multiple de 3 : les groupes restent alignés sur les pixels d'une ligne à l'autre, et la copie est jaune.",
+      "deux des trois octets de remplissage de chaque ligne"],
+  },
+  {
+    name: "8-bit RLE picture",
+    file: "rle8.bmp",
+    bytes: otherDepth(8, 1),
+    says: ["Bits par pixel | 8", "Compression | 1 (RLE 8 bits)", "Cette image a 8 bits par pixel", NOT_YELLOW],
+  },
+  {
+    name: "32-bit picture with bitfields",
+    file: "champs.bmp",
+    bytes: otherDepth(32, 3),
+    says: ["Bits par pixel | 32", "Compression | 3 (champs de bits)", "Cette image a 32 bits par pixel", NOT_YELLOW],
+  },
+  {
+    name: "OS/2 header",
+    file: "os2.bmp",
+    bytes: os2(),
+    says: ["Taille de cet en-tête | 12 octets (en-tête OS/2)", "Largeur | 3 pixels", "Hauteur | 2 pixels", "Bits par pixel | 24",
+      PADDING(3), "la copie est jaune"],
+  },
+  { name: "pixel data starting inside the header", file: "debut-6.bmp", bytes: withField(small, 10, 6), says: ["À partir de l'octet 6,"] },
+  {
+    name: "file shorter than its declared size",
+    file: "court.bmp",
+    bytes: withField(small, 2, small.length + 100),
+    says: ["Le fichier fait 102 octets, mais son en-tête en déclare 202 : le programme a rempli le reste de la copie de zéros."],
+  },
+  {
+    name: "file longer than its declared size",
+    file: "long.bmp",
+    bytes: Buffer.concat([small, Buffer.alloc(50, 0x11)]),
+    says: ["Le fichier fait 152 octets, mais son en-tête en déclare 102 : le programme a laissé de côté les 50 octets de la fin."],
+  },
+  { name: "empty file", file: "vide.bmp", bytes: Buffer.alloc(0), says: ["Le fichier est vide (0 octet)"] },
+  {
+    name: "3-byte file",
+    file: "trois.bmp",
+    bytes: Buffer.from("BM\x01", "latin1"),
+    says: ["Le fichier n'a que 3 octets : le programme compte les octets d'en-tête qui lui manquent comme des zéros.",
+      "L'en-tête de l'image est trop court ou trop étrange pour être lu"],
+  },
+  {
+    name: "size field of 2^31",
+    file: "taille-2g.bmp",
+    bytes: withField(small, 2, 2 ** 31),
+    says: ["Pourquoi « erreur »", "taille du fichier | 00 00 00 80 | 2147483648 : 2 Gio ou plus",
+      "La taille déclarée, 2 147 483 648 octets, atteint 2 Gio ou plus"],
+  },
   {
     // Natively this one is allocated and written out: the page's memory
     // stops it, and the program says so as for any failed allocation.
@@ -174,6 +266,7 @@ const cases = [
       stdout: `fichier ouvert :ballon.BMP\nTaille du fichier = ${MEMORY_MAX * 1.5}\nDebut de l'image = 54\nerreur${PROMPT}`,
       copy: { size: 0 },
     },
+    says: ["Pourquoi « erreur »", "c'est plus que les 512 Mio de mémoire que cette page lui donne"],
   },
   {
     // The largest that the page's memory holds, the program's own aside. A
@@ -183,8 +276,9 @@ const cases = [
     bytes: withField(small, 2, 506 * 2 ** 20),
     slow: true,
     mayBeRefused: true,
+    says: ["le programme a rempli le reste de la copie de zéros."],
   },
-  { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true },
+  { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true, says: [PADDING(2), STRIPED] },
 ];
 
 // ---- The native program on the same file, started as a shell would.
@@ -201,7 +295,14 @@ function runNative(c, i) {
   fs.closeSync(stdin);
   if (r.error || r.status !== 0) throw new Error(`the native program failed on ${c.file}: ${r.error ?? r.status}`);
   const bytes = fs.readFileSync(path.join(dir, "ballon_jaune.BMP"));
-  const copy = { size: bytes.length, sha256: sha256(bytes) };
+  // What the section must count and mark: the bytes that differ from the
+  // file's, a short file counted as zero-filled.
+  let changed = 0;
+  for (let i = 0; i < bytes.length; i++) if (bytes[i] !== (i < c.bytes.length ? c.bytes[i] : 0)) changed++;
+  const start = c.bytes.length >= 14 ? c.bytes.readUInt32LE(10) : 0;
+  let marked = 0;
+  for (let i = start; i < Math.min(start + 24, bytes.length); i++) if (bytes[i] !== (i < c.bytes.length ? c.bytes[i] : 0)) marked++;
+  const copy = { size: bytes.length, sha256: sha256(bytes), changed, marked };
   fs.rmSync(dir, { recursive: true });
   return { stdout: r.stdout.toString("utf8"), copy };
 }
@@ -306,7 +407,16 @@ function shown(tab) {
       if (picture) return `picture ${picture.width}x${picture.height}, "${picture.getAttribute("aria-label")}"`;
       return c.textContent.trim();
     });
+    // The section as lines: each heading, paragraph and caption, each table
+    // row and each term of a list with its cells or its value after " | ".
+    const cells = (list) => [...list].map((e) => e.textContent).join(" | ");
+    const section = document.getElementById("explication");
+    const explication = [...section.querySelectorAll("h3, p, caption, tr, dt")]
+      .map((e) => (e.matches("tr") ? cells(e.children) : e.matches("dt") ? cells([e, e.nextElementSibling]) : e.textContent))
+      .join("\n").replace(/[\u00a0\u202f]/g, " ");
     return {
+      explication,
+      marks: [...section.querySelectorAll("mark")].map((m) => m.textContent),
       etat: document.getElementById("etat").textContent,
       etats: window.ballonTest.etats,
       progress: document.getElementById("avancement").hidden ? "hidden" : "shown",
@@ -348,6 +458,34 @@ function differences(got, want, c, { worker = true } = {}) {
   got.frames.forEach((f, i) => {
     if (f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i]))) d.push(`frame ${i + 1} shows ${f}`);
   });
+  return d;
+}
+
+// Every difference between what the section says and what the program read
+// and wrote.
+const fr = (n) => n.toLocaleString("fr-FR").replace(/[\u00a0\u202f]/g, " ");
+function explained(got, want, c) {
+  const d = [];
+  const text = got.explication;
+  const header = Buffer.alloc(14); // as the program reads it: a short file counts as zero-filled
+  c.bytes.copy(header, 0, 0, 14);
+  const hex = (from, to) => [...header.subarray(from, to)].map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
+  // Beside the size and the offset, the numbers that the console shows.
+  const printed = (label) => want.stdout.match(new RegExp(`${label} = (\\d+)`))?.[1];
+  const size = printed("Taille du fichier") ?? (header.readUInt32LE(2) >= 2 ** 31 ? `${header.readUInt32LE(2)} : 2 Gio ou plus` : "");
+  const start = printed("Debut de l'image") ?? String(header.readUInt32LE(10));
+  for (const row of [`0–1 | signature | ${hex(0, 2)} | `, `2–5 | taille du fichier | ${hex(2, 6)} | ${size}`,
+    `6–9 | réservé | ${hex(6, 10)} | `, `10–13 | début de l'image | ${hex(10, 14)} | ${start}`])
+    if (!text.includes(row)) d.push(`no header row "${row}"`);
+  if (want.copy.size > 0 && want.copy.changed !== undefined) {
+    const of = want.copy.size > 1 ? `les ${fr(want.copy.size)}` : "l'octet";
+    const count = `Le programme a changé ${fr(want.copy.changed)} octet${want.copy.changed > 1 ? "s" : ""} sur ${of} de la taille déclarée.`;
+    if (!text.includes(count)) d.push(`no "${count}"`);
+    if (got.marks.length !== want.copy.marked || got.marks.some((m) => m !== "FF"))
+      d.push(`marks ${JSON.stringify(got.marks)}, want ${want.copy.marked} times FF`);
+  }
+  for (const phrase of c.says ?? []) if (!text.includes(phrase)) d.push(`no "${phrase}"`);
+  if (d.length) d.push(`the section says: ${JSON.stringify(text)}`);
   return d;
 }
 
@@ -410,7 +548,8 @@ try {
   for (const c of cases) {
     await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
       await choose(tab, c);
-      return differences(await shown(tab), c.want, c).join("; ");
+      const got = await shown(tab);
+      return [...differences(got, c.want, c), ...explained(got, c.want, c)].join("; ");
     }, c);
   }
 
@@ -444,10 +583,18 @@ try {
     return d.join("; ");
   });
 
-  await check("after a run: the screenshot and no WCAG 2.1 A/AA violation", async () => {
+  // The section on a striped picture, 161 pixels wide, for the README; then
+  // the page on the balloon.
+  await check("after a run: the screenshots and no WCAG 2.1 A/AA violation", async () => {
     fs.mkdirSync(outDir, { recursive: true });
+    const striped = { file: "ballon-raye.bmp", path: path.join(fixtures, "ballon-raye.bmp") };
+    fs.writeFileSync(striped.path, balloon(161, 200));
+    await choose(tab, striped);
+    await tab.screenshotOf("#explication", path.join(outDir, "explication.png"));
+    const first = await axe(tab);
+    await choose(tab, picture);
     await tab.screenshot(path.join(outDir, "page.png"));
-    return axe(tab);
+    return [first, await axe(tab)].filter(Boolean).join("; ");
   });
 
   await check("on a phone's width (360 px) nothing scrolls sideways", async () => {
