@@ -1,65 +1,166 @@
-// Times the page on one picture in headless Chromium: the seconds from the
-// choice of the file to the download link being offered, measured inside the
-// page, on a fresh load of the page each run.
+// Times the page on one picture in each browser engine, each run beside a dd
+// through one whole-file buffer in the same round, on a fresh load of the page:
+// - the seconds from the choice of the file to the download link, measured
+//   inside the page;
+// - the longest gap between two ticks of a 50 ms timer on the page's thread,
+//   from the choice until the page says "Terminé";
+// - the memory of the browser above its idle: the resident sizes of all its
+//   processes, summed, sampled every 25 ms: its peak from the choice until
+//   the page says "Terminé", and its most in the second after, while both
+//   pictures are shown.
 //
-//   node bench/page.mjs PAGE_HTML PICTURE [RUNS]
+//   node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [ENGINE...]
 //
-// Prints each run's time, then the median of RUNS (3 unless given).
-// puppeteer-core comes from tests/browser's package-lock.json: run `npm ci`
-// there, or point NODE_PATH at the node_modules of such an install.
-import { createRequire } from "node:module";
+// ENGINE is chromium, firefox or webkit (all three unless given); ROUNDS is 3
+// unless given. Prints one line per run, then the medians of each engine:
+// the page's time over the dd's of its pair, the gap, and both memories over
+// the picture's size. The engines are those of tests/browser/engines.mjs, with
+// the browser test's packages: run `npm ci` in tests/browser, or point
+// NODE_PATH at the node_modules of such an install.
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { ENGINES, missing, startEngine } from "../tests/browser/engines.mjs";
 
-const require = createRequire(import.meta.url);
-const puppeteer = require("puppeteer-core");
-
-const [pageArg, picture, runsArg = "3"] = process.argv.slice(2);
-const runs = Number(runsArg);
-if (!picture || !(runs >= 1)) {
-  console.error("usage: node bench/page.mjs PAGE_HTML PICTURE [RUNS]");
+const [pageArg, picture, roundsArg = "3", ...chosen] = process.argv.slice(2);
+const rounds = Number(roundsArg);
+const engines = chosen.length ? chosen : ENGINES;
+if (!picture || !(rounds >= 1) || engines.some((e) => !ENGINES.includes(e))) {
+  console.error(`usage: node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [${ENGINES.join("|")}...]`);
   process.exit(2);
 }
+for (const e of engines) {
+  const lacking = missing(e);
+  if (lacking) {
+    console.error(`${e}: ${lacking}`);
+    process.exit(1);
+  }
+}
 const LIMIT = 300_000; // ms for one run, far beyond what a 256 MiB picture takes
+const size = fs.statSync(picture).size;
+const pageUrl = pathToFileURL(path.resolve(pageArg)).href;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-bench-"));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-bench-"));
-const browser = await puppeteer.launch({
-  executablePath: process.env.BALLON_CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  userDataDir: profile,
-  protocolTimeout: LIMIT,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"],
-});
-const seconds = [];
+// The resident bytes of `root` and all its descendants.
+const PAGE = 4096;
+function resident(root) {
+  const parent = new Map();
+  for (const p of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(p)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      parent.set(Number(p), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  for (const pid of parent.keys()) {
+    let up = pid;
+    while (up > 1 && up !== root) up = parent.get(up) ?? 0;
+    if (up !== root) continue;
+    try {
+      total += Number(fs.readFileSync(`/proc/${pid}/statm`, "utf8").split(" ")[1]) * PAGE;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+function dd() {
+  const start = process.hrtime.bigint();
+  const r = spawnSync("dd", [`if=${picture}`, `of=${path.join(work, "copy")}`, "bs=512M", "count=1", "iflag=fullblock", "status=none"],
+    { stdio: ["ignore", "ignore", "inherit"] });
+  if (r.status !== 0) throw new Error(`dd failed: ${r.error ?? r.status}`);
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  fs.rmSync(path.join(work, "copy"));
+  return seconds;
+}
+
+// In the page before the choice: the clock starts at the change event,
+// caught before the page's own handler, and stops at the link's arrival; the
+// timer keeps the longest gap between its ticks until "Terminé".
+function watch() {
+  const b = (window.ballonBench = { gap: 0 });
+  window.addEventListener("change", () => {
+    b.debut = performance.now();
+    let last = b.debut;
+    const tick = setInterval(() => {
+      const now = performance.now();
+      b.gap = Math.max(b.gap, now - last);
+      last = now;
+      if (b.termine) clearInterval(tick);
+    }, 50);
+  }, true);
+  new MutationObserver(() => {
+    if (document.querySelector("#copie a[download]") && !b.fin) b.fin = performance.now();
+  }).observe(document.getElementById("copie"), { childList: true });
+  new MutationObserver(() => {
+    if (document.getElementById("etat").textContent.startsWith("Terminé")) b.termine = true;
+  }).observe(document.getElementById("etat"), { childList: true, characterData: true, subtree: true });
+}
+
+async function run(engine) {
+  const tab = await engine.open(pageUrl);
+  await tab.run(watch);
+  await sleep(1000); // the load settles
+  const idle = resident(engine.pid);
+  let peak = idle;
+  const sampler = setInterval(() => (peak = Math.max(peak, resident(engine.pid))), 25);
+  await tab.choose(picture);
+  let state;
+  for (const end = Date.now() + LIMIT; Date.now() < end; await sleep(200)) {
+    state = await tab.run(() => window.ballonBench);
+    if (state.termine) break;
+  }
+  clearInterval(sampler);
+  let shown = 0;
+  for (const end = Date.now() + 1000; Date.now() < end; await sleep(25)) shown = Math.max(shown, resident(engine.pid));
+  peak = Math.max(peak, shown);
+  await tab.close();
+  if (!state?.termine) throw new Error(`no "Terminé" in ${LIMIT / 1000} s`);
+  if (!state.fin) throw new Error("the run ended with no download link");
+  return { page: (state.fin - state.debut) / 1000, gap: state.gap / 1000, peak: peak - idle, shown: shown - idle };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const MiB = 2 ** 20;
+const results = Object.fromEntries(engines.map((e) => [e, []]));
+const started = [];
 try {
-  for (let i = 0; i < runs; i++) {
-    const page = await browser.newPage();
-    await page.goto(pathToFileURL(path.resolve(pageArg)).href, { waitUntil: "load" });
-    // The choice is the change event, caught before the page's own handler;
-    // the end, the link's arrival.
-    await page.evaluate(() => {
-      window.addEventListener("change", () => (window.debut = performance.now()), true);
-      new MutationObserver(() => {
-        if (document.querySelector("#copie a[download]") && !window.fin) window.fin = performance.now();
-      }).observe(document.getElementById("copie"), { childList: true });
-    });
-    await (await page.$("#fichier")).uploadFile(picture);
-    await page.waitForFunction(() => window.fin || document.getElementById("etat").textContent.startsWith("Terminé"),
-      { timeout: LIMIT, polling: 50 });
-    const s = await page.evaluate(() => (window.fin ? (window.fin - window.debut) / 1000 : null));
-    await page.close();
-    if (s === null) throw new Error("the run ended with no download link");
-    seconds.push(s);
-    console.log(`run ${i + 1}: ${s.toFixed(3)} s`);
+  for (const name of engines) {
+    const dir = path.join(work, name);
+    fs.mkdirSync(dir);
+    started.push(await startEngine(name, { work: dir, downloads: dir, step: 30_000, run: LIMIT, note: () => {} }));
+  }
+  for (let r = 1; r <= rounds; r++) {
+    for (const [i, name] of engines.entries()) {
+      const ddSeconds = dd();
+      const x = await run(started[i]);
+      results[name].push({ ...x, dd: ddSeconds });
+      console.log(`run ${name} ${r}: page ${x.page.toFixed(3)} s, dd ${ddSeconds.toFixed(3)} s, ` +
+        `longest gap ${x.gap.toFixed(3)} s, memory above idle: peak ${(x.peak / MiB).toFixed(0)} MiB, ` +
+        `both pictures shown ${(x.shown / MiB).toFixed(0)} MiB`);
+    }
   }
 } finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  for (const e of started) await e.close().catch(() => {});
+  fs.rmSync(work, { recursive: true, force: true });
 }
-const sorted = [...seconds].sort((a, b) => a - b);
-const mid = sorted.length >> 1;
-const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-console.log(`median of ${runs}: ${median.toFixed(3)} s`);
+console.log(`\nPicture: ${size} bytes (${(size / MiB).toFixed(1)} MiB); medians of ${rounds} runs each:`);
+for (const name of engines) {
+  const x = results[name];
+  console.log(`${name}: page ${median(x.map((y) => y.page)).toFixed(3)} s, ` +
+    `page / dd ${median(x.map((y) => y.page / y.dd)).toFixed(2)}, ` +
+    `longest gap ${median(x.map((y) => y.gap)).toFixed(3)} s (at most ${Math.max(...x.map((y) => y.gap)).toFixed(3)} s), ` +
+    `memory above idle: peak ${(median(x.map((y) => y.peak)) / size).toFixed(2)} times the picture, ` +
+    `both pictures shown ${(median(x.map((y) => y.shown)) / size).toFixed(2)} times`);
+}

@@ -2,8 +2,9 @@
 # Times ballon_jaune on a 256 MiB 24-bit picture, as built here, as the
 # amd64 .deb ships it and as the static x86-64 tarball ships it, against
 # plain copies and the tools a user would pick instead, after checking that
-# they all produce the same pixels, and prints a Markdown table. Also counts
-# the program's user-space instructions per byte with callgrind.
+# they all produce the same pixels, and prints a Markdown table, which it also
+# writes into docs/performance.md. Also counts the program's user-space
+# instructions per byte with callgrind.
 #
 #   bash bench/run.sh [ROUNDS]
 #
@@ -38,8 +39,8 @@ cc -O2 -o "$build/thp" "$root/bench/thp.c"
 prog=$build/ballon_jaune
 # And the program as the amd64 .deb and the x86-64 tarball ship it, built
 # with Debian's hardening flags, and the page: those builds of the release
-# alone. The page runs in Chromium, driven by the browser test's
-# puppeteer-core.
+# alone. The page runs in Chromium, Firefox and WebKitGTK, driven as the
+# browser test drives them.
 (cd "$root" && cmake --preset release >/dev/null &&
     cmake --build --preset release --target amd64 linux-x86_64 web >/dev/null)
 page=$root/build/release-build/web/ballon_jaune.html
@@ -113,9 +114,9 @@ done
 for r in $(seq "$rounds"); do
     echo "round $r of $rounds ..." >&2
     hyperfine --style none --warmup 1 --runs 3 --export-json "$work/round$r.json" "${cmds[@]}" >/dev/null
-    # The page times itself, from the choice of the file to the link.
-    NODE_PATH=$build/browser/node_modules node "$root/bench/page.mjs" "$page" "$work/big/ballon.BMP" 3 |
-        sed -n 's/^run [0-9]*: \([0-9.]*\) s$/\1/p' >>"$work/page.txt"
+    # The page times itself in each engine, beside a dd of its own.
+    NODE_PATH=$build/browser/node_modules node "$root/bench/page.mjs" "$page" "$work/big/ballon.BMP" 1 |
+        grep '^run ' >>"$work/page.txt"
 done
 
 echo "callgrind ..." >&2
@@ -128,11 +129,13 @@ i66=$(instructions "$work/c66")
 s16=$(stat -c %s "$work/c16/ballon.BMP")
 
 thp() { sed 's/.*\[\(.*\)\].*/\1/' "/sys/kernel/mm/transparent_hugepage/$1" 2>/dev/null || echo none; }
+results() {
 echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB of memory," \
     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r);" \
     "transparent huge pages: enabled $(thp enabled), defrag $(thp defrag)."
+echo "Browsers: $(dpkg-query -W -f='${Package} ${Version}, ' chromium firefox-esr webkit2gtk-driver | sed 's/, $//')."
 "$py" - "$prog" "$packaged" "$static" "$work" "$rounds" "$size" "$i16" "$i66" "$s16" "${peaks[@]}" -- "${names[@]}" -- "${cmds[@]}" <<'PY'
-import json, statistics, sys
+import json, re, statistics, sys
 prog, packaged, static, work = sys.argv[1:5]
 rounds, size, i16, i66, s16 = (int(a) for a in sys.argv[5:10])
 rest = sys.argv[10:]
@@ -143,7 +146,11 @@ times = [[] for _ in names]
 for r in range(1, rounds + 1):
     for k, res in enumerate(json.load(open(f"{work}/round{r}.json"))["results"]):
         times[k].extend(res["times"])
-page = [float(t) for t in open(f"{work}/page.txt").read().split()]
+page = {} # engine: [(page, dd, gap, peak, shown)]
+for line in open(f"{work}/page.txt"):
+    m = re.match(r"run (\w+) \d+: page ([\d.]+) s, dd ([\d.]+) s, longest gap ([\d.]+) s, "
+                 r"memory above idle: peak (\d+) MiB, both pictures shown (\d+) MiB", line)
+    page.setdefault(m[1], []).append(tuple(float(x) for x in m.groups()[1:]))
 med = [statistics.median(t) for t in times]
 print(f"Picture: 24-bit, 8192 x 10922, {size} bytes ({size / 2**20:.1f} MiB); "
       f"{rounds} rounds of 3 timed runs each.\n")
@@ -151,8 +158,9 @@ print("| command | median wall time | ballon_jaune's time over it | peak memory 
 print("|---|---:|---:|---:|")
 for n, m, p in zip(names, med, peaks):
     print(f"| {n} | {m:.3f} s | {med[0] / m:.3f} | {p / 1024:.0f} MiB |")
-mp = statistics.median(page)
-print(f"| the page in Chromium, from choosing the file to the link | {mp:.3f} s | {med[0] / mp:.3f} | |")
+for engine, runs in page.items():
+    mp = statistics.median(r[0] for r in runs)
+    print(f"| the page in {engine}, from choosing the file to the link | {mp:.3f} s | {med[0] / mp:.3f} | |")
 def pairs(k, j):
     return statistics.median(a / b for a, b in zip(times[k], times[j]))
 n = len(times[0])
@@ -163,14 +171,23 @@ print(f"- ballon_jaune from the .deb / dd copy: {pairs(1, 3):.2f}")
 print(f"- ballon_jaune, static / ballon_jaune: {pairs(2, 0):.2f}")
 print(f"- ballon_jaune, static / dd copy: {pairs(2, 3):.2f}")
 print(f"- ballon_jaune / dd, one whole-file buffer: {pairs(0, 4):.2f}")
-print(f"- the page / dd, one whole-file buffer: {statistics.median(a / b for a, b in zip(page, times[4])):.2f}"
-      f" ({len(page)} pairs, each page run beside a dd run of its round)")
-print(f"Peak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB")
+print(f"\nPeak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB.")
+print("\nThe page, medians of its runs, each beside a dd through one whole-file buffer run just before it;"
+      " its memory is that of the browser's processes above their idle, over the picture's size:\n")
+print("| the page in | choice to link | page over its dd | longest gap of the page's thread | memory, peak | memory, both pictures shown |")
+print("|---|---:|---:|---:|---:|---:|")
+for engine, runs in page.items():
+    m = lambda k: statistics.median(r[k] for r in runs)
+    print(f"| {engine} | {m(0):.3f} s | {statistics.median(r[0] / r[1] for r in runs):.2f} | {m(2):.3f} s"
+          f" | {m(3) * 2**20 / size:.2f} | {m(4) * 2**20 / size:.2f} |")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
     c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")
     print(f"- {n}: `{c.replace(prog[:-len('ballon_jaune')], '')}`")
-print("- the page in Chromium: `node bench/page.mjs ballon_jaune.html ballon.BMP 3` (3 runs a round, each on a fresh load)")
+print("- the page: `node bench/page.mjs ballon_jaune.html ballon.BMP 1` (one run a round in each engine, on a fresh load)")
 print(f"\ncallgrind: {i16} instructions on {s16} bytes, {i66} on 66 bytes: "
       f"{(i16 - i66) / s16:.3f} instructions per input byte")
 PY
+}
+results | tee "$work/results.md"
+bash "$root/bench/write_results.sh" "$root/docs/performance.md" bench/run.sh <"$work/results.md"

@@ -1,6 +1,7 @@
 // Assembles the page from its template: the style and the script go inline,
 // the program (its JavaScript with the wasm inside) just before the page's own
-// script, and the policy allows exactly these two and nothing from elsewhere.
+// script, and the policy allows exactly these two, and a worker made from
+// them, and nothing from elsewhere.
 //
 //   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY
 //
@@ -33,6 +34,7 @@ const policy = [
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   `style-src ${hash(style)}`,
   "img-src blob:",
+  "worker-src blob:", // the program's worker, made from this same script
   "connect-src blob:",
   "base-uri 'none'",
   "form-action 'none'",

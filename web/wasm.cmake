@@ -32,11 +32,12 @@ elseif(BALLON_WASM STREQUAL "page")
   # keeps no copy much larger anyway (web/page.js), and a tab holds the
   # picture about four times over.
   # A new instance for each run (MODULARIZE), and no eval, which the page's
-  # policy forbids.
+  # policy forbids. It runs in a worker, which reads the chosen file in place
+  # (WORKERFS), or on the page where a worker cannot start.
   set(page_memory 512MB)
   set(page_memory_text "512 Mio") # as the page states it
   target_link_options(ballon_jaune PRIVATE
-    -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
+    -sENVIRONMENT=web,worker -lworkerfs.js -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
     -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS -sMAXIMUM_MEMORY=${page_memory})
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)

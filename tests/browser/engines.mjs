@@ -1,0 +1,242 @@
+// The browser engines that the page's test and bench drive, behind one set of
+// steps: open the page, run a function in it, choose or drop a file, press a
+// key, resize, take a screenshot of it or of one element.
+//
+//   chromium  Debian's Chromium, over CDP (puppeteer-core)
+//   firefox   Debian's Firefox ESR, over WebDriver BiDi (puppeteer-core)
+//   webkit    WebKitGTK's MiniBrowser, Safari's engine, through WebKitWebDriver
+//             (selenium-webdriver), under xvfb-run
+//
+// Where a driver cannot do a step, o.note says so and the engine does the
+// next best thing. Downloads go to o.downloads.
+import { createRequire } from "node:module";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import path from "node:path";
+
+const require = createRequire(import.meta.url);
+
+export const ENGINES = ["chromium", "firefox", "webkit"];
+
+// What each engine needs on this machine, and where Debian puts it: what,
+// its file, its Debian packages.
+const onPath = (name) => (process.env.PATH ?? "").split(":").map((d) => path.join(d, name)).find((f) => fs.existsSync(f));
+const miniBrowser = () => {
+  for (const d of fs.readdirSync("/usr/lib")) {
+    const f = path.join("/usr/lib", d, "webkit2gtk-4.1", "MiniBrowser");
+    if (fs.existsSync(f)) return f;
+  }
+  return undefined;
+};
+const needs = (name) => ({
+  chromium: [["Chromium", process.env.BALLON_CHROMIUM || "/usr/bin/chromium", "chromium"]],
+  firefox: [["Firefox", process.env.BALLON_FIREFOX || "/usr/bin/firefox-esr", "firefox-esr"]],
+  webkit: [
+    ["WebKitWebDriver", "/usr/bin/WebKitWebDriver", "webkit2gtk-driver"],
+    ["MiniBrowser", miniBrowser(), "webkit2gtk-driver"],
+    ["xvfb-run", onPath("xvfb-run"), "xvfb xauth"],
+  ],
+})[name];
+
+// What the engine lacks here, in words, or null.
+export function missing(name) {
+  for (const [what, file, pkg] of needs(name))
+    if (!file || !fs.existsSync(file)) return `no ${what}${file ? ` at ${file}` : ""} (apt-get install ${pkg})`;
+  return null;
+}
+
+// o: { work (a folder for the profile), downloads, step and run (time
+// limits in ms), note (what to say where a step is done otherwise), setup
+// (a function run in the page once loaded) }. The engine's pid is the root
+// of its processes.
+export function startEngine(name, o) {
+  return name === "webkit" ? webkitEngine(o) : puppeteerEngine(name, o);
+}
+
+const within = (ms, what, promise) => {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer in ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+};
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function puppeteerEngine(name, o) {
+  const puppeteer = require("puppeteer-core");
+  const chromium = name === "chromium";
+  const browser = await puppeteer.launch({
+    browser: chromium ? "chrome" : "firefox",
+    executablePath: needs(name)[0][1],
+    headless: true,
+    userDataDir: path.join(o.work, "profile"),
+    protocolTimeout: o.run,
+    timeout: o.step,
+    args: chromium
+      ? ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync"]
+      : [],
+    extraPrefsFirefox: {
+      // The downloads panel would take the focus, and the next file chooser.
+      "browser.download.alwaysOpenPanel": false,
+      "browser.download.dir": o.downloads,
+      "browser.download.folderList": 2,
+      "browser.download.useDownloadDir": true,
+      "browser.download.start_downloads_in_tmp_dir": false,
+    },
+  });
+  if (chromium) {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: o.downloads });
+  }
+  return {
+    pid: browser.process()?.pid,
+    kill: () => browser.process()?.kill("SIGKILL"),
+    close: () => browser.close(),
+    async open(url, width = 1000, height = 800) {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(o.step);
+      await page.setViewport({ width, height });
+      const stray = [];
+      page.on("request", (r) => {
+        const u = r.url();
+        if (u !== url && !u.startsWith("blob:") && !u.startsWith("data:")) stray.push(`request to ${u}`);
+      });
+      page.on("pageerror", (e) => stray.push(`script error: ${e.message}`));
+      // The program's read of standard input must end at once, never ask.
+      page.on("dialog", (d) => {
+        stray.push(`a ${d.type()} dialog: ${d.message()}`);
+        d.dismiss().catch(() => {});
+      });
+      page.on("console", (m) => {
+        if (m.type() === "error" || m.type() === "warn") stray.push(`console ${m.type()}: ${m.text()}`);
+      });
+      await page.evaluateOnNewDocument(() => {
+        document.addEventListener("securitypolicyviolation", (e) => {
+          console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI}`);
+        });
+      });
+      await page.goto(url, { waitUntil: "load" });
+      if (o.setup) await page.evaluate(o.setup);
+      // Keys reach a tab in the background, but its file chooser does not open.
+      await page.bringToFront();
+      return {
+        stray,
+        run: (fn, ...a) => within(o.step * 2, "the page", page.evaluate(fn, ...a)),
+        choose: async (file) => (await page.$("#fichier")).uploadFile(file),
+        resize: (w, h) => page.setViewport({ width: w, height: h }),
+        // Firefox knows the space bar as " ", not "Space".
+        key: (k) => page.keyboard.press(k === "Space" && !chromium ? " " : k),
+        async chooseWithKeyboard(file) {
+          const [chooser] = await Promise.all([page.waitForFileChooser(), this.key("Space")]);
+          await chooser.accept([file]);
+        },
+        async drop(c) {
+          if (!chromium) return dropInPage(this, c, "over BiDi a real file drag throws UnsupportedOperation", o.note);
+          const data = { items: [], files: [c.path], dragOperationsMask: 1 };
+          const at = { x: 500, y: 600 };
+          await page.mouse.dragEnter(at, data);
+          await page.mouse.dragOver(at, data);
+          await page.mouse.drop(at, data);
+        },
+        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+        screenshotOf: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
+        close: () => page.close(),
+      };
+    },
+  };
+}
+
+// WebKitGTK has no headless mode here: its driver, and the MiniBrowser that
+// it starts, run on a display of xvfb-run's, in a process group of their own.
+// MiniBrowser saves downloads to $HOME.
+async function webkitEngine(o) {
+  const { Builder, By, Key } = require("selenium-webdriver");
+  const port = await freePort();
+  const [[, webDriver], [, miniBrowser], [, xvfbRun]] = needs("webkit");
+  const driverProcess = spawn(xvfbRun, ["-a", "-s", "-screen 0 1280x1024x24", webDriver, `--port=${port}`], {
+    detached: true,
+    stdio: ["ignore", "ignore", "inherit"],
+    env: { ...process.env, HOME: o.downloads },
+  });
+  const kill = () => {
+    try {
+      process.kill(-driverProcess.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  };
+  let driver;
+  for (const end = Date.now() + o.step; !driver; await sleep(250)) {
+    try {
+      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] },
+      }).build();
+    } catch (e) {
+      if (Date.now() > end) {
+        kill();
+        throw e;
+      }
+    }
+  }
+  await driver.manage().setTimeouts({ script: o.step * 2, pageLoad: o.step });
+  const keys = { Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER };
+  let opened = false;
+  return {
+    pid: driverProcess.pid,
+    kill,
+    close: async () => {
+      await driver.quit().catch(() => {});
+      kill();
+    },
+    // One window: each open loads the page anew in it.
+    async open(url, width = 1000, height = 800) {
+      if (!opened) o.note("the driver shows no console, no request and no dialog: the page records them itself");
+      opened = true;
+      await driver.manage().window().setRect({ width, height });
+      await driver.get(url);
+      const tab = {
+        stray: [],
+        run: (fn, ...a) => within(o.step * 2, "the page", driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a)),
+        choose: (file) => driver.findElement(By.id("fichier")).sendKeys(file),
+        resize: (w, h) => driver.manage().window().setRect({ width: w, height: h }),
+        key: (k) => driver.actions().sendKeys(keys[k]).perform(),
+        async chooseWithKeyboard(file) {
+          o.note("the driver cannot answer a file chooser: the file is typed into the focused input");
+          const focused = await driver.switchTo().activeElement();
+          await focused.sendKeys(file);
+        },
+        drop: (c) => dropInPage(tab, c, "the driver has no file drag", o.note),
+        screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64")),
+        screenshotOf: async (selector, file) =>
+          fs.writeFileSync(file, Buffer.from(await driver.findElement(By.css(selector)).takeScreenshot(), "base64")),
+        close: async () => {},
+      };
+      if (o.setup) await tab.run(o.setup);
+      return tab;
+    },
+  };
+}
+
+// Where a driver cannot drag a file, the drop is a DragEvent built in the
+// page, whose DataTransfer holds the file's bytes as a File.
+async function dropInPage(tab, c, why, note) {
+  note(`${why}: the drop is a DragEvent built in the page`);
+  await tab.run((name, base64) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], name, { type: "image/bmp" }));
+    for (const type of ["dragenter", "dragover", "drop"])
+      document.body.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+  }, c.file, c.bytes.toString("base64"));
+}
