@@ -2,6 +2,12 @@
 // Runs ballon_jaune (ballonJaune, just above) on a file the user gives. This
 // same script is the page's and, from a blob: URL, the worker's that runs the
 // program off the page's thread.
+
+// The most that one step takes of a large picture: a read in the worker, a
+// part of the copy that the page takes in, a slice that it counts. Between
+// two, the page answers, and none makes a whole copy.
+const TRANCHE = 4 << 20;
+
 if (typeof document === "undefined") travailleur();
 else page(document.currentScript.textContent);
 
@@ -9,8 +15,11 @@ else page(document.currentScript.textContent);
 // in its folder as ballon.BMP. Standard input is at its end at once, so that
 // it does not wait for ENTER; standard output is kept byte for byte. Its
 // ballon_jaune.BMP is a device whose writes go straight into the parts of a
-// Blob: the copy is made once, from the program's own buffer.
-function executer(preparer) {
+// Blob: the copy is made once, from the program's own buffer. `vue`, if
+// given, takes the copy's pixels as they go by. With `enOctets` the copy
+// comes as the bytes of each write instead, for the page to make the Blob
+// (see enBlob).
+function executer(preparer, vue = null, enOctets = false) {
   return new Promise((resolve, reject) => {
     const sortie = [];
     const parties = [];
@@ -21,8 +30,11 @@ function executer(preparer) {
       preRun: [({ FS }) => {
         const copie = FS.makedev(FS.createDevice.major++, 0); // a number of its own
         FS.registerDevice(copie, {
-          write(flux, tampon, debut, longueur) {
-            parties.push(new Blob([tampon.subarray(debut, debut + longueur)]));
+          write(flux, tampon, debut, longueur, position) {
+            // The program's memory comes as signed bytes.
+            const octets = new Uint8Array(tampon.buffer, tampon.byteOffset + debut, longueur);
+            parties.push(enOctets ? octets.slice() : new Blob([octets]));
+            vue?.prendre(position, octets);
             return longueur;
           },
         });
@@ -31,7 +43,7 @@ function executer(preparer) {
       }],
       postRun: [() => resolve({
         texte: new TextDecoder().decode(Uint8Array.from(sortie)),
-        copie: new Blob(parties, { type: "image/bmp" }),
+        copie: enOctets ? parties : new Blob(parties, { type: "image/bmp" }),
       })],
       onAbort: reject,
     }).catch(reject);
@@ -54,31 +66,47 @@ function travailleur() {
       return;
     }
     let preparer;
+    let vues;
     if (data.fichier) {
       const { fichier } = data;
+      let entete;
       try {
-        new FileReaderSync().readAsArrayBuffer(fichier.slice(0, 1));
+        entete = new Uint8Array(new FileReaderSync().readAsArrayBuffer(fichier.slice(0, 54)));
       } catch {
         postMessage({ octets: "demandés" });
         return;
       }
-      preparer = (FS) => monter(FS, fichier);
+      vues = vuesDirectes(entete, fichier.size, data.plus);
+      // What the program did not read of the picture's rows is read here.
+      const lire = (debut, fin) => new Uint8Array(new FileReaderSync().readAsArrayBuffer(fichier.slice(debut, fin)));
+      vues.lire = lire;
+      preparer = (FS) => monter(FS, fichier, vues.originale);
     } else {
-      preparer = (FS) => FS.writeFile("ballon.BMP", new Uint8Array(data.octets), { canOwn: true });
+      const octets = new Uint8Array(data.octets);
+      vues = vuesDirectes(octets.subarray(0, 54), octets.length, data.plus);
+      vues.originale?.prendre(0, octets);
+      preparer = (FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true });
     }
+    // Where it may not read a Blob, a worker is in WebKit, which also makes
+    // the page's thread take in every Blob that a worker makes, and hold
+    // still meanwhile: the copy goes to the page as bytes.
+    const enOctets = !data.fichier;
     let resultat;
     try {
       resultat = await executer((FS) => {
         postMessage({ parti: true }); // the program has compiled
         preparer(FS);
-      });
+      }, vues.copie, enOctets);
     } catch (e) {
       postMessage({ arret: `${e.name}: ${e.message}` });
       return;
     }
-    // The Blob goes to the page by reference; where the worker could read
-    // the File, another can draw the pictures.
-    postMessage({ ...resultat, images: Boolean(data.fichier) });
+    // The Blob goes to the page by reference, the pictures drawn from the
+    // bytes are handed over. Otherwise, where the worker could read the
+    // File, another can draw them.
+    const vignettes = await dessinees(vues);
+    const octets = enOctets ? resultat.copie.map((o) => o.buffer) : [];
+    postMessage({ ...resultat, vignettes, images: Boolean(data.fichier) }, [...(vignettes ?? []), ...octets].filter(Boolean));
   };
 }
 
@@ -86,8 +114,7 @@ function travailleur() {
 // WORKERFS reads a request through one buffer of its size, and the program
 // asks for the whole picture at once: by slices there is no second whole
 // copy, and the page can show how far the read has got.
-function monter(FS, fichier) {
-  const TRANCHE = 16 << 20;
+function monter(FS, fichier, vue) {
   FS.mkdir("/choisi");
   FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: "ballon.BMP", data: fichier }] }, "/choisi");
   FS.symlink("/choisi/ballon.BMP", "ballon.BMP");
@@ -100,12 +127,83 @@ function monter(FS, fichier) {
       while (lu < longueur) {
         const n = lire(flux, tampon, debut + lu, Math.min(longueur - lu, TRANCHE), position + lu);
         if (n === 0) break;
+        vue?.prendre(position + lu, new Uint8Array(tampon.buffer, tampon.byteOffset + debut + lu, n));
         lu += n;
         if (n === TRANCHE || position + lu === fichier.size) postMessage({ lu: position + lu });
       }
       return lu;
     },
   };
+}
+
+// A 24-bit uncompressed picture with a plain 40-byte header, whose rows lie
+// whole in the file and in its declared size, is drawn straight from its
+// bytes as they go by: the original as the program reads it, the copy as it
+// writes it. Only the pixels shown are kept, at most `plus` a side, so that
+// neither picture is decoded whole, and the worker that runs the program
+// draws them even where it may not read a Blob. Any other picture is left to
+// the browser's own decoder (vignette, below): { originale, copie } are then
+// null.
+function vuesDirectes(entete, longueur, plus) {
+  const aucune = { originale: null, copie: null };
+  if (entete.length < 54) return aucune;
+  const champ = new DataView(entete.buffer, entete.byteOffset, entete.length);
+  const [taille, debut] = [champ.getUint32(2, true), champ.getUint32(10, true)];
+  const [largeur, hauteur] = [champ.getInt32(18, true), champ.getInt32(22, true)];
+  const lignes = Math.abs(hauteur);
+  const pas = Math.ceil((largeur * 3) / 4) * 4; // a stored row, padding included
+  const fin = debut + pas * lignes;
+  const simple = entete[0] === 0x42 && entete[1] === 0x4d && champ.getUint32(14, true) === 40 &&
+    champ.getUint16(26, true) === 1 && champ.getUint16(28, true) === 24 && champ.getUint32(30, true) === 0 &&
+    largeur > 0 && lignes > 0 && debut >= 54 && fin <= Math.min(longueur, taille);
+  if (!simple) return aucune;
+  const echelle = Math.min(1, plus / Math.max(largeur, lignes));
+  const [l, h] = [Math.max(1, Math.round(largeur * echelle)), Math.max(1, Math.round(lignes * echelle))];
+  // The pixel nearest the centre of each one shown; rows are stored bottom
+  // up, unless the height is negative.
+  const colonnes = Array.from({ length: l }, (_, i) => Math.floor(((i + 0.5) * largeur) / l) * 3);
+  const rangees = Array.from({ length: h }, (_, j) => {
+    const y = Math.floor(((j + 0.5) * lignes) / h);
+    return debut + (hauteur > 0 ? lignes - 1 - y : y) * pas;
+  });
+  const vue = () => {
+    const pixels = new Uint8ClampedArray(l * h * 4).fill(255);
+    let jusqua = 0; // the end of the bytes seen, which come in order
+    return {
+      prendre(position, octets) {
+        const bout = position + octets.length;
+        rangees.forEach((rangee, j) => {
+          if (rangee + pas <= position || rangee >= bout) return;
+          colonnes.forEach((colonne, i) => {
+            for (let c = 0; c < 3; c++) {
+              const k = rangee + colonne + c - position;
+              if (k >= 0 && k < octets.length) pixels[(j * l + i) * 4 + 2 - c] = octets[k]; // blue, green, red
+            }
+          });
+        });
+        jusqua = Math.max(jusqua, bout);
+      },
+      complete: () => jusqua >= fin,
+      rangees,
+      pas,
+      image: () => createImageBitmap(new ImageData(pixels, l, h)),
+    };
+  };
+  return { originale: vue(), copie: vue() };
+}
+
+// Both pictures from their views, or null where the bytes cannot draw them.
+// An original whose rows the program did not read (it refused the header)
+// is read here; a copy that does not hold them all (an empty one) shows
+// nothing.
+async function dessinees({ originale, copie, lire }) {
+  if (!originale) return null;
+  try {
+    if (!originale.complete()) for (const rangee of originale.rangees) originale.prendre(rangee, lire(rangee, rangee + originale.pas));
+    return await Promise.all([originale.image(), copie.complete() ? copie.image() : null]);
+  } catch {
+    return null; // the file has gone, or the browser draws nothing from bytes
+  }
 }
 
 // The picture as the browser decodes it, at most `plus` pixels a side (a
@@ -193,10 +291,12 @@ function page(script) {
     return e;
   }
   const nombre = (n) => n.toLocaleString("fr-FR");
-  const octets = (n) => `${nombre(n)} octet${n > 1 ? "s" : ""}`;
+  const octets = (n) => `${nombre(n)}\u00a0octet${n > 1 ? "s" : ""}`;
   const hexa = (liste) => [...liste].map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
-  // As the console writes it; the program refuses 2 GiB or more.
-  const commeLaConsole = (n) => (n > 2 ** 31 - 1 ? `${n} : 2 Gio ou plus` : String(n));
+  // The program refuses a size or an offset of 2 GiB or more.
+  const MAXIMUM = 2 ** 31 - 1;
+  // As the console writes it.
+  const commeLaConsole = (n) => (n > MAXIMUM ? `${n}\u00a0: 2\u00a0Gio ou plus` : String(n));
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   entree.addEventListener("change", () => {
@@ -244,11 +344,11 @@ function page(script) {
       avancement.hidden = true;
       if (e === ILLISIBLE) {
         etat.textContent = `Impossible de lire ${fichier.name}.`;
-        explication.replaceChildren(element("p", {}, "Le navigateur n'a pas pu lire ce fichier : il a peut-être été " +
+        explication.replaceChildren(element("p", {}, "Le navigateur n'a pas pu lire ce fichier\u00a0: il a peut-être été " +
           "déplacé ou effacé depuis qu'il a été choisi. Le programme n'a rien lu, et n'a rien écrit."));
       } else {
         etat.textContent = "Le programme s'est arrêté avant la fin.";
-        explication.replaceChildren(element("p", {}, "Le programme s'est arrêté avant d'écrire sa copie : il n'y a rien à expliquer."));
+        explication.replaceChildren(element("p", {}, "Le programme s'est arrêté avant d'écrire sa copie\u00a0: il n'y a rien à expliquer."));
       }
       return;
     }
@@ -293,9 +393,10 @@ function page(script) {
             reject(ILLISIBLE);
             return;
           }
-          travailleur.postMessage({ octets }, [octets]);
+          travailleur.postMessage({ octets, plus }, [octets]);
         } else if (data.copie) {
           finir();
+          if (Array.isArray(data.copie)) data.copie = await enBlob(data.copie, signal);
           resolve(data);
         } else if (data.parti) {
           parti = true;
@@ -311,8 +412,22 @@ function page(script) {
         echec(e.message ?? "");
       };
       dire("Démarrage du programme…");
-      travailleur.postMessage({ fichier });
+      travailleur.postMessage({ fichier, plus });
     });
+  }
+
+  // The copy's bytes into a Blob by parts, so that the page answers between
+  // two: WebKit copies each part on the page's thread.
+  async function enBlob(morceaux, signal) {
+    const parties = [];
+    for (const morceau of morceaux) {
+      for (let k = 0; k < morceau.length; k += TRANCHE) {
+        parties.push(new Blob([morceau.subarray(k, k + TRANCHE)]));
+        await new Promise((resolve) => setTimeout(resolve));
+        if (signal.aborted) throw signal.reason;
+      }
+    }
+    return new Blob(parties, { type: "image/bmp" });
   }
 
   // Without a worker, as before one: the file read whole into memory, and
@@ -330,22 +445,24 @@ function page(script) {
     // Let the words show before the page stops.
     await new Promise((resolve) => setTimeout(resolve, 50));
     if (signal.aborted) throw signal.reason;
-    const resultat = await executer((FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true }));
-    return { ...resultat, images: false };
+    const vues = vuesDirectes(octets.subarray(0, 54), octets.length, plus);
+    vues.originale?.prendre(0, octets);
+    const resultat = await executer((FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true }), vues.copie);
+    return { ...resultat, vignettes: await dessinees(vues), images: false };
   }
 
   // 3. Show the console text and both pictures, and offer the copy.
-  async function montrer(fichier, { texte, copie: blob, images }, signal) {
+  async function montrer(fichier, { texte, copie: blob, vignettes, images }, signal) {
     journal.textContent = texte;
     adresse = URL.createObjectURL(blob);
     if (blob.size === 0) {
-      copie.textContent = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
+      copie.textContent = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
     } else {
       const taille = blob.size.toLocaleString("fr-FR");
       const lien = document.createElement("a");
       lien.href = adresse;
       lien.download = "ballon_jaune.BMP";
-      lien.textContent = `Télécharger ballon_jaune.BMP (${taille} octets)`;
+      lien.textContent = `Télécharger ballon_jaune.BMP (${taille}\u00a0octets)`;
       copie.replaceChildren(lien);
       dire("Remise de la copie au navigateur…");
       // A browser may refuse to keep a large copy (Debian's Chromium refused
@@ -355,13 +472,13 @@ function page(script) {
       try {
         await blob.slice(blob.size - 1).arrayBuffer();
       } catch {
-        if (!signal.aborted) copie.textContent = `Le navigateur n'a pas pu garder la copie (${taille} octets) : elle ne peut pas être téléchargée.`;
+        if (!signal.aborted) copie.textContent = `Le navigateur n'a pas pu garder la copie (${taille}\u00a0octets)\u00a0: elle ne peut pas être téléchargée.`;
       }
     }
     if (signal.aborted) return;
     dire("Dessin des images…");
-    let paire = null;
-    if (images) paire = await dansUnAutre([fichier, blob], signal).catch(() => null);
+    let paire = vignettes;
+    if (!paire && images) paire = await dansUnAutre([fichier, blob], signal).catch(() => null);
     if (signal.aborted) return;
     // Where no worker can read them, the page draws them, and waits meanwhile.
     const [originale, copiee] = paire ?? [await vignette(fichier, plus), await vignette(blob, plus)];
@@ -380,7 +497,7 @@ function page(script) {
     }
     if (signal.aborted) return;
     avancement.hidden = true;
-    etat.textContent = `Terminé : ${fichier.name} traité.`;
+    etat.textContent = `Terminé\u00a0: ${fichier.name} traité.`;
   }
 
   // Both pictures drawn in a worker, off the page's thread.
@@ -428,17 +545,17 @@ function page(script) {
     const erreur = texte.includes("erreur");
     const parties = [element("h3", {}, "L'en-tête du fichier")];
     if (fichier.size === 0) {
-      parties.push(element("p", {}, "Le fichier est vide (0 octet) : le programme lit un en-tête de zéros, donc une " +
+      parties.push(element("p", {}, "Le fichier est vide (0\u00a0octet)\u00a0: le programme lit un en-tête de zéros, donc une " +
         "taille de 0 et un début de l'image à 0, et il écrit une copie vide."));
     } else if (fichier.size < 14) {
-      parties.push(element("p", {}, `Le fichier n'a que ${octets(fichier.size)} : le programme compte les octets ` +
+      parties.push(element("p", {}, `Le fichier n'a que ${octets(fichier.size)}\u00a0: le programme compte les octets ` +
         "d'en-tête qui lui manquent comme des zéros."));
     }
     const champTaille = lu.entete.subarray(2, 6);
     parties.push(
-      element("p", {}, "Les nombres de l'en-tête sont écrits octet de poids faible en premier : " +
+      element("p", {}, "Les nombres de l'en-tête sont écrits octet de poids faible en premier\u00a0: " +
         `${hexa(champTaille)} se lit ${hexa([...champTaille].reverse())} en hexadécimal, soit ${taille}.`),
-      tableau("Les 14 octets de l'en-tête du fichier, en hexadécimal", ["Octets", "Champ", "Hexadécimal", "En décimal"], [
+      tableau("Les 14\u00a0octets de l'en-tête du fichier, en hexadécimal", ["Octets", "Champ", "Hexadécimal", "En décimal"], [
         ["0–1", "signature", hexa(lu.entete.subarray(0, 2)), ""],
         ["2–5", "taille du fichier", hexa(champTaille), commeLaConsole(taille)],
         ["6–9", "réservé", hexa(lu.entete.subarray(6, 10)), ""],
@@ -447,12 +564,16 @@ function page(script) {
     );
 
     if (erreur) {
-      parties.push(element("h3", {}, "Pourquoi « erreur »"), element("p", {}, pourquoiErreur(texte, taille, debut)));
-    } else if (copie.size > 0) {
+      parties.push(element("h3", {}, "Pourquoi «\u00a0erreur\u00a0»"), element("p", {}, pourquoiErreur(texte, taille, debut)));
+      explication.replaceChildren(...parties);
+      return;
+    }
+    let compte = null;
+    if (copie.size > 0) {
       parties.push(element("h3", {}, "Les premiers groupes de trois octets"));
       if (debut >= copie.size) {
-        parties.push(element("p", {}, `Le début de l'image (${debut}) n'est pas avant la fin de la taille déclarée ` +
-          `(${taille}) : il n'y a aucun groupe de trois octets à changer.`));
+        parties.push(element("p", {}, `Le début de l'image (${debut}) atteint ou dépasse la taille déclarée ` +
+          `(${taille})\u00a0: il n'y a aucun groupe de trois octets à changer.`));
       } else {
         const fin = Math.min(debut + 24, copie.size);
         const avant = new Uint8Array(fin - debut); // a short file counts as zero-filled
@@ -467,28 +588,28 @@ function page(script) {
           element("p", {}, `À partir de l'octet ${debut}, le début de l'image, le programme coupe les octets en groupes ` +
             "de trois et met à 255 (FF) le deuxième et le troisième de chaque groupe. Les octets qu'il a changés sont " +
             "marqués, en gras et soulignés."),
-          tableau(`Les ${lignes.length} premiers groupes, avant et après`, ["Groupe", "Octets", "Avant", "Après"], lignes),
+          tableau(lignes.length > 1 ? `Les ${lignes.length} premiers groupes, avant et après` : "Le premier groupe, avant et après",
+            ["Groupe", "Octets", "Avant", "Après"], lignes),
         );
       }
-      parties.push(element("h3", {}, "Les octets changés"));
-      const compte = element("p", {}, "Comptage des octets changés…");
-      parties.push(compte);
+      compte = element("p", {}, "Comptage des octets changés…");
+      parties.push(element("h3", {}, "Les octets changés"), compte);
+    }
+    // An empty file has said it all above.
+    if (fichier.size > 0) {
       parties.push(element("h3", {}, "La taille du fichier"), element("p", {}, tailles(fichier.size, taille)));
-      parties.push(element("h3", {}, "Ce que dit l'en-tête de l'image"), ...enteteImage(image));
-      explication.replaceChildren(...parties);
-      const changes = await compter(fichier, copie, signal);
-      const sur = copie.size > 1 ? `les ${nombre(copie.size)}` : "l'octet";
-      if (changes !== null) compte.textContent = `Le programme a changé ${octets(changes)} sur ${sur} de la taille déclarée.`;
-      return;
+      parties.push(element("h3", {}, "Ce que dit l'en-tête de l'image"), ...enteteImage(image, copie.size));
     }
     explication.replaceChildren(...parties);
+    if (!compte) return;
+    const changes = await compter(fichier, copie, signal);
+    const sur = copie.size > 1 ? `les ${nombre(copie.size)}` : "l'octet";
+    if (changes !== null) compte.textContent = `Le programme a changé ${octets(changes)} sur ${sur} de la taille déclarée.`;
   }
 
   // The input against the output over the declared size, a short input
-  // counted as zero-filled, 16 MiB at a time: no second whole copy, and the
-  // page answers between two slices.
+  // counted as zero-filled, a slice at a time.
   async function compter(fichier, copie, signal) {
-    const TRANCHE = 16 << 20;
     let changes = 0;
     for (let debut = 0; debut < copie.size; debut += TRANCHE) {
       const fin = Math.min(copie.size, debut + TRANCHE);
@@ -501,32 +622,31 @@ function page(script) {
   }
 
   function pourquoiErreur(texte, taille, debut) {
-    if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier : il écrit « erreur » et rien d'autre.";
-    const MAXIMUM = 2 ** 31 - 1;
+    if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier\u00a0: il écrit «\u00a0erreur\u00a0» et rien d'autre.";
     if (taille > MAXIMUM || debut > MAXIMUM) {
-      const champ = taille > MAXIMUM ? `La taille déclarée, ${nombre(taille)} octets,` : `Le début de l'image déclaré, ${nombre(debut)},`;
-      return `${champ} atteint 2 Gio ou plus : le programme garde la taille et le début dans des entiers signés de ` +
-        "32 bits, qui s'arrêtent juste avant 2 Gio (2 147 483 648). Il refuse le fichier, écrit « erreur » et une copie vide.";
+      const champ = taille > MAXIMUM ? `La taille déclarée, ${nombre(taille)}\u00a0octets,` : `Le début de l'image déclaré, ${nombre(debut)},`;
+      return `${champ} atteint 2\u00a0Gio ou plus\u00a0: le programme garde la taille et le début dans des entiers signés de ` +
+        `32\u00a0bits, qui s'arrêtent juste avant 2\u00a0Gio (${nombre(2 ** 31)}). Il refuse le fichier, écrit «\u00a0erreur\u00a0» et une copie vide.`;
     }
-    return `Le programme n'a pas pu réserver les ${nombre(taille)} octets que l'en-tête déclare : c'est plus que ` +
-      `les ${memoire} de mémoire que cette page lui donne. Il écrit « erreur » et une copie vide ; installé sur un ` +
-      "ordinateur, le programme irait jusqu'au bout.";
+    return `Le programme n'a pas pu réserver les ${nombre(taille)}\u00a0octets que l'en-tête déclare\u00a0: c'est plus que ` +
+      `ce que les ${memoire} de mémoire que cette page lui donne peuvent contenir à côté du programme lui-même. ` +
+      "Il écrit «\u00a0erreur\u00a0» et une copie vide\u00a0; installé sur un ordinateur, le programme irait jusqu'au bout.";
   }
 
   function tailles(reelle, declaree) {
     if (reelle === declaree) return `Le fichier fait ${octets(reelle)}, autant que son en-tête en déclare.`;
-    const debut = `Le fichier fait ${octets(reelle)}, mais son en-tête en déclare ${nombre(declaree)} : `;
+    const debut = `Le fichier fait ${octets(reelle)}, mais son en-tête en déclare ${nombre(declaree)}\u00a0: `;
     if (reelle < declaree) return `${debut}le programme a rempli le reste de la copie de zéros.`;
     return `${debut}le programme a laissé de côté les ${octets(reelle - declaree)} de la fin.`;
   }
 
-  const COMPRESSIONS = ["aucune", "RLE 8 bits", "RLE 4 bits", "champs de bits", "JPEG", "PNG", "champs de bits avec alpha"];
+  const COMPRESSIONS = ["aucune", "RLE 8\u00a0bits", "RLE 4\u00a0bits", "champs de bits", "JPEG", "PNG", "champs de bits avec alpha"];
 
   // The picture's own header, and what the copy looks like because of it.
-  function enteteImage(image) {
+  function enteteImage(image, copie) {
     if (image.illisible) {
       const annonce = image.dib === null ? "" : ` (il annonce ${octets(image.dib)})`;
-      return [element("p", {}, `L'en-tête de l'image est trop court ou trop étrange pour être lu${annonce} : ` +
+      return [element("p", {}, `L'en-tête de l'image est trop court ou trop étrange pour être lu${annonce}\u00a0: ` +
         "la page ne devine rien de ses pixels.")];
     }
     const { dib, largeur, hauteur, bits, compression } = image;
@@ -534,36 +654,38 @@ function page(script) {
     const liste = element("dl", {});
     for (const [terme, valeur] of [
       ["Taille de cet en-tête", `${octets(dib)}${dib === 12 ? " (en-tête OS/2)" : ""}`],
-      ["Largeur", `${nombre(largeur)} pixels`],
-      ["Hauteur", `${nombre(lignes)} pixels${hauteur < 0 ? ", rangés de haut en bas" : ""}`],
+      ["Largeur", `${nombre(largeur)}\u00a0pixels`],
+      ["Hauteur", `${nombre(lignes)}\u00a0pixels${hauteur < 0 ? ", rangés de haut en bas" : ""}`],
       ["Bits par pixel", String(bits)],
       ["Compression", `${compression} (${COMPRESSIONS[compression] ?? "inconnue"})`],
     ]) liste.append(element("dt", {}, terme), element("dd", {}, valeur));
     let phrases;
-    if (bits !== 24 || compression !== 0) {
-      const sorte = bits !== 24 ? `Cette image a ${bits} bits par pixel` : "Cette image est compressée";
-      phrases = `${sorte} : ses octets ne sont pas des pixels bleu-vert-rouge de trois octets. Le programme change ` +
-        "des octets qui ne sont pas des pixels bleu-vert-rouge : les couleurs de la copie ne sont pas simplement jaunes.";
+    if (copie === 0) {
+      phrases = "La copie est vide\u00a0: elle n'a aucun pixel à montrer.";
+    } else if (bits !== 24 || compression !== 0) {
+      const sorte = bits !== 24 ? `Cette image a ${bits}\u00a0bit${bits > 1 ? "s" : ""} par pixel` : "Cette image est compressée";
+      phrases = `${sorte}, et non 24\u00a0bits sans compression. Le programme change ` +
+        "des octets qui ne sont pas des pixels bleu-vert-rouge\u00a0: les couleurs de la copie ne sont pas simplement jaunes.";
     } else {
       const rangee = largeur * 3;
       const remplissage = (4 - (rangee % 4)) % 4;
       const ligne = rangee + remplissage;
-      phrases = `Chaque ligne de ${nombre(largeur)} pixels fait ${octets(rangee)}, plus ${octets(remplissage)} de ` +
-        `remplissage pour arriver à un multiple de 4 : ${octets(ligne)} en tout. Les groupes de trois du programme ` +
-        "courent d'une ligne à la suivante, remplissage compris. ";
+      phrases = `Chaque ligne de ${nombre(largeur)}\u00a0pixels fait ${octets(rangee)}, plus ${octets(remplissage)} de ` +
+        `remplissage pour arriver à un multiple de 4\u00a0: ${octets(ligne)} en tout. Les groupes de trois du programme ` +
+        "se suivent d'une ligne à la suivante, remplissage compris. ";
       if (remplissage === 0) {
-        phrases += "Une ligne est donc un multiple de 3 octets : chaque groupe tombe sur un pixel, qui garde son bleu " +
+        phrases += "Une ligne fait donc un multiple de 3\u00a0octets\u00a0: chaque groupe tombe sur un pixel, qui garde son bleu " +
           "et prend 255 de vert et de rouge. La copie est jaune.";
       } else if (remplissage === 3) {
-        phrases += `${nombre(ligne)} est un multiple de 3 : les groupes restent alignés sur les pixels d'une ligne à ` +
+        phrases += `${nombre(ligne)} est un multiple de 3\u00a0: les groupes restent alignés sur les pixels d'une ligne à ` +
           "l'autre, et la copie est jaune. Le programme met aussi à 255 deux des trois octets de remplissage de " +
           "chaque ligne, qu'aucune visionneuse ne montre.";
       } else if (lignes === 1) {
-        phrases += `${nombre(ligne)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne : elle ne montre ` +
+        phrases += `${nombre(ligne)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne\u00a0: elle ne montre ` +
           "pas de rayure, et la copie est jaune.";
       } else {
-        phrases += `${nombre(ligne)} n'est pas un multiple de 3 : d'une ligne à la suivante, les groupes se décalent ` +
-          `de ${octets(remplissage)}. Une ligne sur trois garde son bleu et devient jaune ; les autres gardent leur ` +
+        phrases += `${nombre(ligne)} n'est pas un multiple de 3\u00a0: d'une ligne à la suivante, les groupes se décalent ` +
+          `de ${octets(remplissage)}. Une ligne sur trois garde son bleu et devient jaune\u00a0; les autres gardent leur ` +
           "rouge ou leur vert à la place. La copie est rayée.";
       }
     }

@@ -136,9 +136,17 @@ async function puppeteerEngine(name, o) {
         resize: (w, h) => page.setViewport({ width: w, height: h }),
         // Firefox knows the space bar as " ", not "Space".
         key: (k) => page.keyboard.press(k === "Space" && !chromium ? " " : k),
+        // Chromium now and then opens no chooser for a Space pressed just
+        // after the page came to the front: as a person would, press again.
         async chooseWithKeyboard(file) {
-          const [chooser] = await Promise.all([page.waitForFileChooser(), this.key("Space")]);
-          await chooser.accept([file]);
+          for (let tries = 1; ; tries++) {
+            try {
+              const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), this.key("Space")]);
+              return await chooser.accept([file]);
+            } catch (e) {
+              if (tries === 3) throw e;
+            }
+          }
         },
         async drop(c) {
           if (!chromium) return dropInPage(this, c, "over BiDi a real file drag throws UnsupportedOperation", o.note);

@@ -188,23 +188,26 @@ const STRIPED = "La copie est rayée.";
 const NOT_YELLOW = "Le programme change des octets qui ne sont pas des pixels bleu-vert-rouge : les couleurs de la copie ne sont pas simplement jaunes.";
 const small = bmp24(5, 3);
 const cases = [
-  { name: "4x3 picture, no padding", file: "quatre.bmp", bytes: bmp24(4, 3), says: [PADDING(0), "La copie est jaune."] },
+  { name: "4x3 picture, no padding", file: "quatre.bmp", bytes: bmp24(4, 3), drawn: true, says: [PADDING(0), "La copie est jaune."] },
   {
     name: "1x1 picture, 1 byte of padding",
     file: "un-pixel.bmp",
+    drawn: true,
     bytes: bmp24(1, 1),
     says: [PADDING(1), "mais l'image n'a qu'une ligne : elle ne montre pas de rayure, et la copie est jaune."],
   },
-  { name: "2x2 picture, 2 bytes of padding a row", file: "deux-sur-deux.bmp", bytes: bmp24(2, 2), says: [PADDING(2), STRIPED] },
+  { name: "2x2 picture, 2 bytes of padding a row", file: "deux-sur-deux.bmp", bytes: bmp24(2, 2), drawn: true, says: [PADDING(2), STRIPED] },
   {
     name: "5x3 picture, 1 byte of padding a row",
     file: "cinq.BMP",
+    drawn: true,
     bytes: small,
     says: [PADDING(1), "16 n'est pas un multiple de 3 : d'une ligne à la suivante, les groupes se décalent de 1 octet.", STRIPED],
   },
   {
     name: "7x3 picture, 3 bytes of padding a row",
     file: "sept.bmp",
+    drawn: true,
     bytes: bmp24(7, 3),
     says: [PADDING(3), "24 est un multiple de 3 : les groupes restent alignés sur les pixels d'une ligne à l'autre, et la copie est jaune.",
       "deux des trois octets de remplissage de chaque ligne"],
@@ -224,6 +227,7 @@ const cases = [
   {
     name: "OS/2 header",
     file: "os2.bmp",
+    drawn: true,
     bytes: os2(),
     says: ["Taille de cet en-tête | 12 octets (en-tête OS/2)", "Largeur | 3 pixels", "Hauteur | 2 pixels", "Bits par pixel | 24",
       PADDING(3), "la copie est jaune"],
@@ -232,16 +236,25 @@ const cases = [
   {
     name: "file shorter than its declared size",
     file: "court.bmp",
+    drawn: true,
     bytes: withField(small, 2, small.length + 100),
     says: ["Le fichier fait 102 octets, mais son en-tête en déclare 202 : le programme a rempli le reste de la copie de zéros."],
   },
   {
     name: "file longer than its declared size",
     file: "long.bmp",
+    drawn: true,
     bytes: Buffer.concat([small, Buffer.alloc(50, 0x11)]),
     says: ["Le fichier fait 152 octets, mais son en-tête en déclare 102 : le programme a laissé de côté les 50 octets de la fin."],
   },
   { name: "empty file", file: "vide.bmp", bytes: Buffer.alloc(0), says: ["Le fichier est vide (0 octet)"] },
+  {
+    name: "declared size of 0",
+    file: "taille-0.bmp",
+    bytes: withField(small, 2, 0),
+    says: ["Le fichier fait 102 octets, mais son en-tête en déclare 0 : le programme a laissé de côté les 102 octets de la fin.",
+      "Largeur | 5 pixels", "La copie est vide : elle n'a aucun pixel à montrer."],
+  },
   {
     name: "3-byte file",
     file: "trois.bmp",
@@ -266,7 +279,7 @@ const cases = [
       stdout: `fichier ouvert :ballon.BMP\nTaille du fichier = ${MEMORY_MAX * 1.5}\nDebut de l'image = 54\nerreur${PROMPT}`,
       copy: { size: 0 },
     },
-    says: ["Pourquoi « erreur »", "c'est plus que les 512 Mio de mémoire que cette page lui donne"],
+    says: ["Pourquoi « erreur »", "c'est plus que ce que les 512 Mio de mémoire que cette page lui donne peuvent contenir"],
   },
   {
     // The largest that the page's memory holds, the program's own aside. A
@@ -278,7 +291,7 @@ const cases = [
     mayBeRefused: true,
     says: ["le programme a rempli le reste de la copie de zéros."],
   },
-  { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true, says: [PADDING(2), STRIPED] },
+  { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true, inPlace: true, says: [PADDING(2), STRIPED] },
 ];
 
 // ---- The native program on the same file, started as a shell would.
@@ -376,7 +389,7 @@ async function settled(tab, file, timeout = STEP) {
       const etat = document.getElementById("etat").textContent;
       if (etat.startsWith("Impossible") || etat.includes("arrêté")) return true;
       const cadres = [...document.querySelectorAll(".cadre")];
-      return etat === `Terminé : ${name} traité.` && cadres.every((c) => c.childElementCount > 0);
+      return etat === `Terminé\u00a0: ${name} traité.` && cadres.every((c) => c.childElementCount > 0);
     }, file);
     if (done) return;
     if (Date.now() > end) throw new Error(`the run on ${file} not over in ${timeout / 1000} s`);
@@ -392,8 +405,8 @@ async function choose(tab, c) {
 
 // What the page shows: the status and what it said on the way, the console
 // text, the link and each frame.
-function shown(tab) {
-  return tab.run(async () => {
+function shown(tab, drawn = false) {
+  return tab.run(async (drawn) => {
     const digest = async (bytes) =>
       [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))].map((x) => x.toString(16).padStart(2, "0")).join("");
     const lien = document.querySelectorAll("a[download]");
@@ -407,6 +420,44 @@ function shown(tab) {
       if (picture) return `picture ${picture.width}x${picture.height}, "${picture.getAttribute("aria-label")}"`;
       return c.textContent.trim();
     });
+    // Where asked, whether each picture shown is, pixel for pixel, the
+    // browser's own decoding of its file (the one chosen, the copy offered);
+    // null where they cannot be set side by side: no picture, no file, or
+    // scaled. (Firefox reports a file that its <img> cannot decode as a
+    // script error, which the test would take for the page's.)
+    const rgba = (source) => {
+      const t = document.createElement("canvas");
+      [t.width, t.height] = [source.naturalWidth ?? source.width, source.naturalHeight ?? source.height];
+      const x = t.getContext("2d");
+      x.drawImage(source, 0, 0);
+      return x.getImageData(0, 0, t.width, t.height).data;
+    };
+    const sources = [document.getElementById("fichier").files[0], lien.length === 1 ? await (await fetch(lien[0].href)).blob() : null];
+    const pixels = [];
+    for (const [i, c] of [...document.querySelectorAll(".cadre")].entries()) {
+      if (!drawn) {
+        pixels.push(null);
+        continue;
+      }
+      const picture = c.querySelector('canvas[role="img"]');
+      // An image element, decoded before it is drawn: WebKit's
+      // createImageBitmap may draw nothing yet.
+      let decoded = null;
+      if (picture && sources[i]) {
+        const img = new Image();
+        img.src = URL.createObjectURL(sources[i]);
+        decoded = await img.decode().then(() => img, () => null); // null: not a picture that the browser knows
+      }
+      if (!decoded || decoded.naturalWidth !== picture.width || decoded.naturalHeight !== picture.height) {
+        pixels.push(null);
+        continue;
+      }
+      // The first pixel that differs, or "" where none does.
+      const [a, b] = [rgba(picture), rgba(decoded)];
+      const k = a.findIndex((v, k) => v !== b[k]) >> 2;
+      const at = (x) => `rgba(${[...x.subarray(4 * k, 4 * k + 4)]})`;
+      pixels.push(k < 0 ? "" : `pixel (${k % picture.width}, ${Math.floor(k / picture.width)}) is ${at(a)}, not ${at(b)}`);
+    }
     // The section as lines: each heading, paragraph and caption, each table
     // row and each term of a list with its cells or its value after " | ".
     const cells = (list) => [...list].map((e) => e.textContent).join(" | ");
@@ -424,23 +475,34 @@ function shown(tab) {
       links: lien.length,
       copy,
       copyText: document.getElementById("copie").textContent,
+      texts: ["etat", "copie", "explication"].map((id) => document.getElementById(id).textContent).join("\n"),
       frames,
+      pixels,
     };
-  });
+  }, drawn);
 }
 
 const NOT_SHOWN = "Le navigateur ne sait pas afficher ce fichier comme une image.";
-const EMPTY_COPY = "Le programme a écrit une copie vide (0 octet) : il n'y a rien à télécharger.";
+const EMPTY_COPY = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
 const REFUSED = "Le navigateur n'a pas pu garder la copie (";
 const ON_THE_PAGE = "Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…";
 
 // Every difference between what the page shows and what the program gave.
 function differences(got, want, c, { worker = true } = {}) {
   const d = [];
-  if (got.etat !== `Terminé : ${c.file} traité.`) d.push(`status "${got.etat}"`);
+  if (got.etat !== `Terminé\u00a0: ${c.file} traité.`) d.push(`status "${got.etat}"`);
+  // French typography: no plain space before : ; ! ? », nor after «.
+  const typo = got.texts.match(/.{0,20}( [:;!?»]|« ).{0,20}/);
+  if (typo) d.push(`a plain space where French wants a non-breaking one: "${typo[0]}"`);
   if (got.progress !== "hidden") d.push("the progress bar is still shown");
   if (worker && got.etats.includes(ON_THE_PAGE)) d.push("the program ran on the page, not in a worker");
   if (!worker && !got.etats.includes(ON_THE_PAGE)) d.push(`the page did not say that the program ran on it: ${got.etats.join(" | ")}`);
+  // The worker reads the file in place, and says how far it has got; the
+  // page reads it whole only where no worker may (WebKitGTK, from disk).
+  if (worker && engineName !== "webkit") {
+    if (got.etats.some((e) => e.startsWith("Lecture de "))) d.push("the page read the file whole instead of the worker in place");
+    if (c.inPlace && !got.etats.some((e) => e.startsWith(`Le programme lit ${c.file}`))) d.push("no progress of the read in place");
+  }
   if (got.log !== want.stdout) d.push(`console ${JSON.stringify(got.log)}, want ${JSON.stringify(want.stdout)}`);
   if (want.copy.size === 0) {
     if (got.links !== 0) d.push(`${got.links} links for an empty copy`);
@@ -457,6 +519,10 @@ function differences(got, want, c, { worker = true } = {}) {
   const names = [`"Image choisie, ${c.file}"`, '"Copie ballon_jaune.BMP"'];
   got.frames.forEach((f, i) => {
     if (f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i]))) d.push(`frame ${i + 1} shows ${f}`);
+  });
+  got.pixels.forEach((differs, i) => {
+    if (differs) d.push(`frame ${i + 1} is not the browser's own decoding of its file: its ${differs}`);
+    if (differs === null && c.drawn) d.push(`frame ${i + 1} could not be set beside the browser's own decoding`);
   });
   return d;
 }
@@ -541,6 +607,8 @@ try {
     return sha256(fs.readFileSync(saved)) === picture.want.copy.sha256 ? "" : "the saved file is not the program's copy";
   });
 
+  if (engineName === "webkit")
+    note("a worker of a page opened from disk may read no file: the page reads each one whole and hands its bytes over, so the read in place is not checked");
   const tab = await engine.open(pageUrl);
   await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => axe(tab));
 
@@ -548,7 +616,7 @@ try {
   for (const c of cases) {
     await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
       await choose(tab, c);
-      const got = await shown(tab);
+      const got = await shown(tab, c.drawn);
       return [...differences(got, c.want, c), ...explained(got, c.want, c)].join("; ");
     }, c);
   }
@@ -558,16 +626,20 @@ try {
     // Under another name: the same file chosen again is no change.
     const big = { file: "grande-bis.bmp", path: path.join(fixtures, "grande-bis.bmp") };
     fs.linkSync(cases.at(-1).path, big.path);
-    await tab.run(() => (window.ballonTest.etats = []));
     await tab.choose(big.path);
     await tab.run(() => new Promise((resolve) => {
       const wait = () => (document.getElementById("etat").textContent.startsWith("Le programme") ? resolve() : setTimeout(wait, 10));
       wait();
     }));
+    // From the second choice on, only its run may speak: a worker of the
+    // first left running would go on saying how far it has read.
+    await tab.run(() => document.getElementById("fichier").addEventListener("change", () => (window.ballonTest.etats = []),
+      { capture: true, once: true }));
     await choose(tab, picture);
     const got = await shown(tab);
     const d = differences(got, picture.want, picture);
-    if (got.etats.some((e) => e.startsWith("Terminé") && e.includes(big.file))) d.push("the first run ended too");
+    const stale = got.etats.filter((e) => e.includes(big.file));
+    if (stale.length) d.push(`the first run went on: ${stale.join(" | ")}`);
     return d.join("; ");
   });
 
@@ -612,7 +684,7 @@ try {
     await fresh.run(() => (window.ballonTest.etats = []));
     await fresh.drop(c);
     await settled(fresh, c.file);
-    const d = differences(await shown(fresh), c.want, c);
+    const d = differences(await shown(fresh), c.want, { ...c, drawn: false });
     await closeTab(fresh);
     return d.join("; ");
   });
@@ -622,7 +694,7 @@ try {
   await check("where the policy refuses a worker, the program runs on the page", async () => {
     const fresh = await engine.open(noWorkerUrl);
     await choose(fresh, cases[2]);
-    const d = differences(await shown(fresh), cases[2].want, cases[2], { worker: false });
+    const d = differences(await shown(fresh, true), cases[2].want, cases[2], { worker: false });
     await closeTab(fresh, (s) => /worker/i.test(s)); // the refusal itself
     return d.join("; ");
   });
