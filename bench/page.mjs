@@ -5,7 +5,7 @@
 // - the longest gap between two ticks of a 50 ms timer on the page's thread,
 //   from the choice until the page says "Terminé";
 // - the memory of the browser above its idle: the resident sizes of all its
-//   processes, summed, sampled every 25 ms: its peak from the choice until
+//   processes, summed, sampled every 100 ms: its peak from the choice until
 //   the page says "Terminé", and its most in the second after, while both
 //   pictures are shown.
 //
@@ -44,9 +44,8 @@ const pageUrl = pathToFileURL(path.resolve(pageArg)).href;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-bench-"));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The resident bytes of `root` and all its descendants.
-const PAGE = 4096;
-function resident(root) {
+// The processes of `root`: itself and all its descendants.
+function family(root) {
   const parent = new Map();
   for (const p of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(p)) continue;
@@ -57,18 +56,36 @@ function resident(root) {
       // gone meanwhile
     }
   }
-  let total = 0;
-  for (const pid of parent.keys()) {
+  return [...parent.keys()].filter((pid) => {
     let up = pid;
     while (up > 1 && up !== root) up = parent.get(up) ?? 0;
-    if (up !== root) continue;
-    try {
-      total += Number(fs.readFileSync(`/proc/${pid}/statm`, "utf8").split(" ")[1]) * PAGE;
-    } catch {
-      // gone meanwhile
+    return up === root;
+  });
+}
+
+// Their resident bytes, sampled every 100 ms, the family found anew each
+// second: walking all of /proc at each sample would take from the browser
+// the time that is being measured.
+const PAGE = 4096;
+function sampler(root) {
+  let pids = family(root);
+  let peak = 0;
+  let at = 0;
+  const sample = () => {
+    if (++at % 10 === 0) pids = family(root);
+    let total = 0;
+    for (const pid of pids) {
+      try {
+        total += Number(fs.readFileSync(`/proc/${pid}/statm`, "utf8").split(" ")[1]) * PAGE;
+      } catch {
+        // gone meanwhile
+      }
     }
-  }
-  return total;
+    peak = Math.max(peak, total);
+    return total;
+  };
+  const timer = setInterval(sample, 100);
+  return { now: sample, peak: () => peak, stop: () => clearInterval(timer) };
 }
 
 function dd() {
@@ -108,23 +125,22 @@ async function run(engine) {
   const tab = await engine.open(pageUrl);
   await tab.run(watch);
   await sleep(1000); // the load settles
-  const idle = resident(engine.pid);
-  let peak = idle;
-  const sampler = setInterval(() => (peak = Math.max(peak, resident(engine.pid))), 25);
+  const memory = sampler(engine.pid);
+  const idle = memory.now();
   await tab.choose(picture);
   let state;
   for (const end = Date.now() + LIMIT; Date.now() < end; await sleep(200)) {
     state = await tab.run(() => window.ballonBench);
     if (state.termine) break;
   }
-  clearInterval(sampler);
+  const peak = memory.peak();
   let shown = 0;
-  for (const end = Date.now() + 1000; Date.now() < end; await sleep(25)) shown = Math.max(shown, resident(engine.pid));
-  peak = Math.max(peak, shown);
+  for (const end = Date.now() + 1000; Date.now() < end; await sleep(100)) shown = Math.max(shown, memory.now());
+  memory.stop();
   await tab.close();
   if (!state?.termine) throw new Error(`no "Terminé" in ${LIMIT / 1000} s`);
   if (!state.fin) throw new Error("the run ended with no download link");
-  return { page: (state.fin - state.debut) / 1000, gap: state.gap / 1000, peak: peak - idle, shown: shown - idle };
+  return { page: (state.fin - state.debut) / 1000, gap: state.gap / 1000, peak: Math.max(peak, shown) - idle, shown: shown - idle };
 }
 
 const median = (values) => {

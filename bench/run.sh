@@ -158,9 +158,6 @@ print("| command | median wall time | ballon_jaune's time over it | peak memory 
 print("|---|---:|---:|---:|")
 for n, m, p in zip(names, med, peaks):
     print(f"| {n} | {m:.3f} s | {med[0] / m:.3f} | {p / 1024:.0f} MiB |")
-for engine, runs in page.items():
-    mp = statistics.median(r[0] for r in runs)
-    print(f"| the page in {engine}, from choosing the file to the link | {mp:.3f} s | {med[0] / mp:.3f} | |")
 def pairs(k, j):
     return statistics.median(a / b for a, b in zip(times[k], times[j]))
 n = len(times[0])
