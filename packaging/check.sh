@@ -51,19 +51,18 @@ reference() {
 # Runs a program in FOLDER on the sample; the same picture and console lines
 # as the reference's, whose lines are in STDOUT.
 same_run() { # label folder stdout command...
-    local label=$1 dir=$2 stdout=$3
+    local label=$1 dir=$2 stdout=$3 before=$failures
     shift 3
     cp "$work/ref/ballon.BMP" "$dir/"
     (cd "$dir" && timeout 120 "$@" </dev/null >stdout) || fail "$label: its run ended with status $?"
     cmp "$work/ref/ballon_jaune.BMP" "$dir/ballon_jaune.BMP" || fail "$label: another ballon_jaune.BMP"
     cmp "$stdout" "$dir/stdout" || fail "$label: other console lines"
-    echo "$label: same picture and console lines as the plain build's"
+    [ "$failures" != "$before" ] || echo "$label: same picture and console lines as the plain build's"
 }
 
 # What a plain install holds, as the Linux downloads hold it: the man pages
 # and the changelog compressed.
 installed() {
-    env -u DESTDIR cmake --install "${arg[reference]}" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
     (cd "$work/prefix" && find . -type f | sed 's|^\./||; s/ballon_jaune\.1$/&.gz/; s|/changelog$|&.gz|' | sort)
 }
 
@@ -71,7 +70,7 @@ installed() {
 # show it, and from the flags its build recorded where nothing in the binary
 # has to (a program with no guarded frame has no canary to see).
 hardened() { # label program
-    local label=$1 program=$2 flags feature
+    local label=$1 program=$2 flags feature before=$failures
     flags=$(grep -E '^ *"command": .*main\.cpp' "${arg[build]}/compile_commands.json") ||
         fail "$label: ${arg[build]}/compile_commands.json has no compile of main.cpp"
     for feature in ${arg[hardening]}; do
@@ -87,15 +86,19 @@ hardened() { # label program
         *) fail "unknown hardening $feature" ;;
         esac
     done
-    echo "$label: ${arg[hardening]:-no} hardening, as its record says"
+    [ "$failures" != "$before" ] || echo "$label: ${arg[hardening]:-no} hardening, as its record says"
 }
 
 # What a .deb and a tarball share, their files under TREE (the prefix).
 linux_download() { # tree
     local tree=$1 pages page warnings run
+    env -u DESTDIR cmake --install "${arg[reference]}" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
     [ "$(cd "$tree" && find . -type f | sed 's|^\./||' | grep -v '^share/lintian/' | sort)" = "$(installed)" ] ||
         fail "${arg[download]##*/} holds other files than cmake --install"
+    # The English page, and the French one where `man -L fr` looks.
     pages=$(cd "$tree" && find share/man -name '*.1.gz' | sort)
+    [ "$pages" = "$(printf '%s\n' share/man/fr/man1/ballon_jaune.1.gz share/man/man1/ballon_jaune.1.gz)" ] ||
+        fail "its man pages are ${pages//$'\n'/ }, not the English and the French one"
     for page in $pages; do
         warnings=$(MANWIDTH=80 man --warnings -l "$tree/$page" 2>&1 >/dev/null) || fail "man cannot show $page"
         [ -z "$warnings" ] || fail "$page: $warnings"
@@ -140,6 +143,9 @@ deb)
     echo "Depends: $depends"
     [ "$(sed 's/ ([^)]*)//g; s/, / /g' <<<"$depends")" = "${arg[depends]}" ] ||
         fail "Depends should name ${arg[depends]}, as the record says"
+    # Each with the least version that its symbols need, as dpkg-shlibdeps gives it.
+    [[ $depends =~ ^[a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\)(,\ [a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\))*$ ]] ||
+        fail "Depends should give each package its least version"
     dpkg-deb -x "$deb" "$work/deb" || fail "dpkg-deb cannot unpack it"
     # Linked as Debian policy wants, against the system's libraries.
     readelf -lW "$work/deb/usr/bin/ballon_jaune" | grep -q INTERP || fail "its program is not dynamic"
