@@ -15,13 +15,18 @@ set(version ${PROJECT_VERSION})
 set(record_name ballon_jaune-${version}-buildinfo.txt)
 
 # Every tool the release runs is there, before anything builds: those of
-# packages.txt's test and release groups, and those the records name.
+# packages.txt's test and release groups, and those the records name. (The
+# record lists the versions of those marked "bytes" there, with the records'.)
 set(status_format [[${db:Status-Status}]])
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/packages.txt package_lines REGEX "^[^#]")
 set(wanted "")
+set(bytes "")
 foreach(line IN LISTS package_lines)
   if(line MATCHES "^([^ ]+) +(test|release)( |$)")
     list(APPEND wanted ${CMAKE_MATCH_1})
+  endif()
+  if(line MATCHES "^([^ ]+) .* bytes$")
+    list(APPEND bytes ${CMAKE_MATCH_1})
   endif()
 endforeach()
 ballon_record_packages(record_packages PACKAGES)
@@ -121,11 +126,7 @@ endforeach()
 get_property(downloads GLOBAL PROPERTY ballon_downloads) # pairs: the file, its name in the release
 get_property(staging_depends GLOBAL PROPERTY ballon_staging_depends)
 ballon_record_packages(record_bytes BYTES)
-foreach(line IN LISTS package_lines)
-  if(line MATCHES "^([^ ]+) .* bytes$")
-    list(APPEND record_bytes ${CMAKE_MATCH_1})
-  endif()
-endforeach()
+list(APPEND record_bytes ${bytes})
 list(REMOVE_DUPLICATES record_bytes)
 list(JOIN record_bytes " " record_bytes)
 add_custom_target(staging ALL
