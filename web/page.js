@@ -3,9 +3,12 @@
 // same script is the page's and, from a blob: URL, the worker's that runs the
 // program off the page's thread.
 
-// The most that one step takes of a large picture: a read in the worker, a
-// part of the copy that the page takes in, a slice that it counts. Between
-// two, the page answers, and none makes a whole copy.
+// The worker reads the file by slices of LECTURE bytes: no second whole copy,
+// and fewer, larger reads go faster through the browser (bench/page.mjs). A
+// step on the page's thread takes at most TRANCHE bytes of a large picture, a
+// part of the copy that it takes in or a slice that it counts: between two,
+// the page answers.
+const LECTURE = 16 << 20;
 const TRANCHE = 4 << 20;
 
 if (typeof document === "undefined") travailleur();
@@ -125,11 +128,11 @@ function monter(FS, fichier, vue) {
     read(flux, tampon, debut, longueur, position) {
       let lu = 0;
       while (lu < longueur) {
-        const n = lire(flux, tampon, debut + lu, Math.min(longueur - lu, TRANCHE), position + lu);
+        const n = lire(flux, tampon, debut + lu, Math.min(longueur - lu, LECTURE), position + lu);
         if (n === 0) break;
         vue?.prendre(position + lu, new Uint8Array(tampon.buffer, tampon.byteOffset + debut + lu, n));
         lu += n;
-        if (n === TRANCHE || position + lu === fichier.size) postMessage({ lu: position + lu });
+        if (n === LECTURE || position + lu === fichier.size) postMessage({ lu: position + lu });
       }
       return lu;
     },
