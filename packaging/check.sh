@@ -41,6 +41,12 @@ fail() {
     echo "FAILED: $*" >&2
     failures=$((failures + 1))
 }
+# Says what was checked, unless a check since BEFORE (a count of failures) failed.
+passed() { # before words...
+    local before=$1
+    shift
+    [ "$failures" != "$before" ] || echo "$*"
+}
 
 # The plain build's program recolours the sample: the reference.
 reference() {
@@ -57,7 +63,7 @@ same_run() { # label folder stdout command...
     (cd "$dir" && timeout 120 "$@" </dev/null >stdout) || fail "$label: its run ended with status $?"
     cmp "$work/ref/ballon_jaune.BMP" "$dir/ballon_jaune.BMP" || fail "$label: another ballon_jaune.BMP"
     cmp "$stdout" "$dir/stdout" || fail "$label: other console lines"
-    [ "$failures" != "$before" ] || echo "$label: same picture and console lines as the plain build's"
+    passed "$before" "$label: same picture and console lines as the plain build's"
 }
 
 # What a plain install holds, as the Linux downloads hold it: the man pages
@@ -86,12 +92,12 @@ hardened() { # label program
         *) fail "unknown hardening $feature" ;;
         esac
     done
-    [ "$failures" != "$before" ] || echo "$label: ${arg[hardening]:-no} hardening, as its record says"
+    passed "$before" "$label: ${arg[hardening]:-no} hardening, as its record says"
 }
 
 # What a .deb and a tarball share, their files under TREE (the prefix).
 linux_download() { # tree
-    local tree=$1 pages page warnings run
+    local tree=$1 pages page warnings run before
     env -u DESTDIR cmake --install "${arg[reference]}" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
     [ "$(cd "$tree" && find . -type f | sed 's|^\./||' | grep -v '^share/lintian/' | sort)" = "$(installed)" ] ||
         fail "${arg[download]##*/} holds other files than cmake --install"
@@ -99,11 +105,12 @@ linux_download() { # tree
     pages=$(cd "$tree" && find share/man -name '*.1.gz' | sort)
     [ "$pages" = "$(printf '%s\n' share/man/fr/man1/ballon_jaune.1.gz share/man/man1/ballon_jaune.1.gz)" ] ||
         fail "its man pages are ${pages//$'\n'/ }, not the English and the French one"
+    before=$failures
     for page in $pages; do
         warnings=$(MANWIDTH=80 man --warnings -l "$tree/$page" 2>&1 >/dev/null) || fail "man cannot show $page"
         [ -z "$warnings" ] || fail "$page: $warnings"
     done
-    echo "man pages rendered without a warning: ${pages//$'\n'/ }"
+    passed "$before" "man pages rendered without a warning: ${pages//$'\n'/ }"
     cmp "${arg[program]}" "$tree/bin/ballon_jaune" || fail "not the program that the tests ran"
     hardened "${arg[download]##*/}" "$tree/bin/ballon_jaune"
     read -r -a run <<<"${arg[run]}"
@@ -115,6 +122,7 @@ linux_download() { # tree
 case $kind in
 staging)
     release=${arg[staging]} record=${arg[record]}
+    before=$failures
     (cd "$release" && sha256sum --strict -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
     want=$(tr ' ' '\n' <<<"${arg[downloads]}" | grep -v -x SHA256SUMS | sort)
     [ "$(awk '{print $2}' "$release/SHA256SUMS")" = "$want" ] ||
@@ -124,19 +132,20 @@ staging)
     for package in ${arg[bytes]}; do
         grep -q -E "^ ${package//+/\\+}(:[a-z0-9]+)? [^ ]+$" "$release/$record" || fail "the record lacks $package"
     done
-    echo "SHA256SUMS and the record: checked"
+    passed "$before" "SHA256SUMS and the record: checked"
     ;;
 deb)
     deb=${arg[download]}
     # O: lines are overridden hints and N: lines their reasons. The one
     # override is explained in packaging/lintian-overrides; lintian would
     # report it unused if the program ever called a fortified function.
+    before=$failures
     report=$(lintian -I --pedantic --show-overrides --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: $report"
     hints=$(grep -v -E '^(O|N): ' <<<"$report")
     [ -z "$hints" ] || fail "lintian: $hints"
     [ "$(grep '^O: ' <<<"$report")" = "O: ballon-jaune: hardening-no-fortify-functions [usr/bin/ballon_jaune]" ] ||
         fail "lintian overrides: $(grep '^O: ' <<<"$report")"
-    echo "lintian: nothing to say but the one override"
+    passed "$before" "lintian: nothing to say but the one override"
     arch=$(dpkg-deb -f "$deb" Architecture)
     [ "${deb##*/}" = "ballon-jaune_${arg[version]}_$arch.deb" ] || fail "Architecture is $arch"
     depends=$(dpkg-deb -f "$deb" Depends)
@@ -184,10 +193,12 @@ zip)
 
     exe=$work/zip/ballon_jaune.exe
     wrestool -l "$exe"
+    before=$failures
     wrestool -x -t 14 "$exe" >"$work/icon.ico" || fail "the exe has no icon"
     sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
     [ "$sizes" = "16 24 32 48 256 " ] || fail "icon sizes: $sizes"
-    echo "icon: $sizes"
+    passed "$before" "icon: $sizes"
+    before=$failures
     wrestool -x --raw -t 16 "$exe" >"$work/version.res" || fail "the exe has no version resource"
     strings -el "$work/version.res" >"$work/version.txt"
     copyright=$(grep -m1 '^Copyright' "$root/LICENSE")
@@ -206,12 +217,13 @@ zip)
     fixed_le=$(sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/g' <<<"$fixed")
     od -An -tx1 -v "$work/version.res" | tr -d ' \n' | grep -q "bd04effe00000100${fixed_le}${fixed_le}" ||
         fail "version resource: file and product versions are not $version.0"
-    echo "version resource: $version.0"
+    passed "$before" "version resource: $version.0"
+    before=$failures
     # The toolchain's own objdump, as its build found it.
     objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "${arg[build]}/CMakeCache.txt")
     flags=$("$objdump" -p "$exe" | awk '/^DllCharacteristics/ {print $2}')
     (((0x${flags:-0} & 0x160) == 0x160)) || fail "DllCharacteristics ${flags:-unknown} lacks high-entropy ASLR or DEP (0x160)"
-    echo "DllCharacteristics: $flags (high-entropy ASLR, dynamic base, DEP)"
+    passed "$before" "DllCharacteristics: $flags (high-entropy ASLR, dynamic base, DEP)"
     ;;
 *)
     echo "usage: $0 staging|deb|tarball|test|zip KEY=VALUE..." >&2
