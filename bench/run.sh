@@ -177,6 +177,14 @@ for engine, runs in page.items():
     m = lambda k: statistics.median(r[k] for r in runs)
     print(f"| {engine} | {m(0):.3f} s | {statistics.median(r[0] / r[1] for r in runs):.2f} | {m(2):.3f} s"
           f" | {m(3) * 2**20 / size:.2f} | {m(4) * 2**20 / size:.2f} |")
+print("\nAgainst what the page aims at (its dd time at most twice in Chromium and three times elsewhere,"
+      " no gap over 0.250 s, at most 4 times the picture while both pictures are shown):\n")
+for engine, runs in page.items():
+    said = lambda ok: "met" if ok else "missed"
+    time = statistics.median(r[0] / r[1] for r in runs) <= (2.0 if engine == "chromium" else 3.0)
+    gap = statistics.median(r[2] for r in runs) <= 0.250
+    shown = statistics.median(r[4] for r in runs) * 2**20 / size <= 4.0
+    print(f"- {engine}: time {said(time)}, gap {said(gap)}, memory {said(shown)}")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
     c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")
