@@ -399,8 +399,9 @@ function page(script) {
           travailleur.postMessage({ octets, plus }, [octets]);
         } else if (data.copie) {
           finir();
-          if (Array.isArray(data.copie)) data.copie = await enBlob(data.copie, signal);
-          resolve(data);
+          // A new choice meanwhile has rejected this run already.
+          if (Array.isArray(data.copie)) data.copie = await enBlob(data.copie, signal).catch(() => null);
+          if (data.copie) resolve(data);
         } else if (data.parti) {
           parti = true;
           dire("Le programme tourne…");
@@ -427,7 +428,7 @@ function page(script) {
       for (let k = 0; k < morceau.length; k += TRANCHE) {
         parties.push(new Blob([morceau.subarray(k, k + TRANCHE)]));
         await new Promise((resolve) => setTimeout(resolve));
-        if (signal.aborted) throw signal.reason;
+        if (signal.aborted) return null;
       }
     }
     return new Blob(parties, { type: "image/bmp" });
@@ -458,6 +459,7 @@ function page(script) {
   async function montrer(fichier, { texte, copie: blob, vignettes, images }, signal) {
     journal.textContent = texte;
     adresse = URL.createObjectURL(blob);
+    let gardee = true;
     if (blob.size === 0) {
       copie.textContent = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
     } else {
@@ -475,6 +477,7 @@ function page(script) {
       try {
         await blob.slice(blob.size - 1).arrayBuffer();
       } catch {
+        gardee = false;
         if (!signal.aborted) copie.textContent = `Le navigateur n'a pas pu garder la copie (${taille}\u00a0octets)\u00a0: elle ne peut pas être téléchargée.`;
       }
     }
@@ -490,11 +493,11 @@ function page(script) {
       copiee?.close();
       return;
     }
-    dessiner(cadreOriginale, originale, `Image choisie, ${fichier.name}`);
-    dessiner(cadreCopie, copiee, "Copie ballon_jaune.BMP");
+    dessiner(cadreOriginale, originale, `Image choisie, ${fichier.name}`, fichier.size);
+    dessiner(cadreCopie, copiee, "Copie ballon_jaune.BMP", blob.size);
     dire("Explication de ce que le programme a fait…");
     try {
-      await expliquer(fichier, texte, blob, signal);
+      await expliquer(fichier, texte, blob, gardee, signal);
     } catch {
       if (!signal.aborted) explication.replaceChildren(element("p", {}, `La page n'a pas pu relire ${fichier.name} ou sa copie.`));
     }
@@ -525,10 +528,11 @@ function page(script) {
   }
 
   // Only a picture the browser could decode goes in, never a broken one.
-  function dessiner(cadre, image, description) {
+  function dessiner(cadre, image, description, taille) {
     if (!image) {
       const p = document.createElement("p");
-      p.textContent = "Le navigateur ne sait pas afficher ce fichier comme une image.";
+      p.textContent = taille === 0 ? "Ce fichier est vide\u00a0: il n'y a rien à afficher." :
+        "Le navigateur ne sait pas afficher ce fichier comme une image.";
       cadre.replaceChildren(p);
       return;
     }
@@ -542,8 +546,11 @@ function page(script) {
   }
 
   // 4. Say what the program read and wrote, from the file and the copy.
-  async function expliquer(fichier, texte, copie, signal) {
+  // A refused copy cannot be read: its bytes are then left out. A new choice
+  // meanwhile leaves the section to the new run.
+  async function expliquer(fichier, texte, copie, gardee, signal) {
     const lu = lireEntete(new Uint8Array(await fichier.slice(0, 54).arrayBuffer()));
+    if (signal.aborted) return;
     const { taille, debut, image } = lu;
     const erreur = texte.includes("erreur");
     const parties = [element("h3", {}, "L'en-tête du fichier")];
@@ -574,7 +581,9 @@ function page(script) {
     let compte = null;
     if (copie.size > 0) {
       parties.push(element("h3", {}, "Les premiers groupes de trois octets"));
-      if (debut >= copie.size) {
+      if (!gardee) {
+        parties.push(element("p", {}, "Le navigateur n'a pas gardé la copie\u00a0: la page ne peut pas en relire les octets."));
+      } else if (debut >= copie.size) {
         parties.push(element("p", {}, `Le début de l'image (${debut}) atteint ou dépasse la taille déclarée ` +
           `(${taille})\u00a0: il n'y a aucun groupe de trois octets à changer.`));
       } else {
@@ -582,6 +591,7 @@ function page(script) {
         const avant = new Uint8Array(fin - debut); // a short file counts as zero-filled
         avant.set(new Uint8Array(await fichier.slice(debut, fin).arrayBuffer()));
         const apres = new Uint8Array(await copie.slice(debut, fin).arrayBuffer());
+        if (signal.aborted) return;
         const lignes = [];
         for (let g = 0; debut + 3 * g < fin && g < 8; g++) {
           const [a, b] = [3 * g, Math.min(3 * g + 3, fin - debut)];
@@ -595,8 +605,10 @@ function page(script) {
             ["Groupe", "Octets", "Avant", "Après"], lignes),
         );
       }
-      compte = element("p", {}, "Comptage des octets changés…");
-      parties.push(element("h3", {}, "Les octets changés"), compte);
+      if (gardee) {
+        compte = element("p", {}, "Comptage des octets changés…");
+        parties.push(element("h3", {}, "Les octets changés"), compte);
+      }
     }
     // An empty file has said it all above.
     if (fichier.size > 0) {
@@ -625,7 +637,7 @@ function page(script) {
   }
 
   function pourquoiErreur(texte, taille, debut) {
-    if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier\u00a0: il écrit «\u00a0erreur\u00a0» et rien d'autre.";
+    if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier\u00a0: il écrit «\u00a0erreur\u00a0» et une copie vide.";
     if (taille > MAXIMUM || debut > MAXIMUM) {
       const champ = taille > MAXIMUM ? `La taille déclarée, ${nombre(taille)}\u00a0octets,` : `Le début de l'image déclaré, ${nombre(debut)},`;
       return `${champ} atteint 2\u00a0Gio ou plus\u00a0: le programme garde la taille et le début dans des entiers signés de ` +
@@ -639,7 +651,8 @@ function page(script) {
   function tailles(reelle, declaree) {
     if (reelle === declaree) return `Le fichier fait ${octets(reelle)}, autant que son en-tête en déclare.`;
     const debut = `Le fichier fait ${octets(reelle)}, mais son en-tête en déclare ${nombre(declaree)}\u00a0: `;
-    if (reelle < declaree) return `${debut}le programme a rempli le reste de la copie de zéros.`;
+    if (reelle < declaree) return `${debut}le programme a rempli le reste de la copie de zéros, ` +
+      "et ceux qui tombent dans l'image sont colorés comme les autres octets.";
     return `${debut}le programme a laissé de côté les ${octets(reelle - declaree)} de la fin.`;
   }
 
@@ -688,8 +701,8 @@ function page(script) {
           "pas de rayure, et la copie est jaune.";
       } else {
         phrases += `${nombre(ligne)} n'est pas un multiple de 3\u00a0: d'une ligne à la suivante, les groupes se décalent ` +
-          `de ${octets(remplissage)}. Une ligne sur trois garde son bleu et devient jaune\u00a0; les autres gardent leur ` +
-          "rouge ou leur vert à la place. La copie est rayée.";
+          `de ${octets(remplissage)}. Une ligne sur trois seulement, à partir de la première, garde son bleu et devient ` +
+          "jaune\u00a0; les autres gardent leur rouge ou leur vert à la place. La copie est rayée.";
       }
     }
     return [liste, element("p", {}, phrases)];

@@ -238,7 +238,7 @@ const cases = [
     file: "court.bmp",
     drawn: true,
     bytes: withField(small, 2, small.length + 100),
-    says: ["Le fichier fait 102 octets, mais son en-tête en déclare 202 : le programme a rempli le reste de la copie de zéros."],
+    says: ["Le fichier fait 102 octets, mais son en-tête en déclare 202 : le programme a rempli le reste de la copie de zéros, et ceux qui tombent dans l'image sont colorés comme les autres octets."],
   },
   {
     name: "file longer than its declared size",
@@ -289,7 +289,7 @@ const cases = [
     bytes: withField(small, 2, 506 * 2 ** 20),
     slow: true,
     mayBeRefused: true,
-    says: ["le programme a rempli le reste de la copie de zéros."],
+    says: ["le programme a rempli le reste de la copie de zéros, et ceux qui tombent dans l'image sont colorés comme les autres octets."],
   },
   { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true, inPlace: true, says: [PADDING(2), STRIPED] },
 ];
@@ -483,6 +483,7 @@ function shown(tab, drawn = false) {
 }
 
 const NOT_SHOWN = "Le navigateur ne sait pas afficher ce fichier comme une image.";
+const EMPTY_SHOWN = "Ce fichier est vide\u00a0: il n'y a rien à afficher.";
 const EMPTY_COPY = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
 const REFUSED = "Le navigateur n'a pas pu garder la copie (";
 const ON_THE_PAGE = "Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…";
@@ -517,8 +518,10 @@ function differences(got, want, c, { worker = true } = {}) {
       d.push(`download of ${got.copy.size} bytes differs from the ${want.copy.size} of ballon_jaune.BMP`);
   }
   const names = [`"Image choisie, ${c.file}"`, '"Copie ballon_jaune.BMP"'];
+  const empty = [c.bytes.length === 0, want.copy.size === 0];
   got.frames.forEach((f, i) => {
-    if (f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i]))) d.push(`frame ${i + 1} shows ${f}`);
+    if (empty[i] ? f !== EMPTY_SHOWN : f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i])))
+      d.push(`frame ${i + 1} shows ${f}`);
   });
   got.pixels.forEach((differs, i) => {
     if (differs) d.push(`frame ${i + 1} is not the browser's own decoding of its file: its ${differs}`);
@@ -543,7 +546,10 @@ function explained(got, want, c) {
   for (const row of [`0–1 | signature | ${hex(0, 2)} | `, `2–5 | taille du fichier | ${hex(2, 6)} | ${size}`,
     `6–9 | réservé | ${hex(6, 10)} | `, `10–13 | début de l'image | ${hex(10, 14)} | ${start}`])
     if (!text.includes(row)) d.push(`no header row "${row}"`);
-  if (want.copy.size > 0 && want.copy.changed !== undefined) {
+  if (c.note) {
+    // A refused copy cannot be read again: the section says so instead.
+    if (!text.includes("Le navigateur n'a pas gardé la copie")) d.push("no word that the copy could not be read again");
+  } else if (want.copy.size > 0 && want.copy.changed !== undefined) {
     const of = want.copy.size > 1 ? `les ${fr(want.copy.size)}` : "l'octet";
     const count = `Le programme a changé ${fr(want.copy.changed)} octet${want.copy.changed > 1 ? "s" : ""} sur ${of} de la taille déclarée.`;
     if (!text.includes(count)) d.push(`no "${count}"`);
