@@ -22,7 +22,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { ENGINES, missing, startEngine } from "../tests/browser/engines.mjs";
+import { ENGINES, missing, sleep, startEngine } from "../tests/browser/engines.mjs";
 
 const [pageArg, picture, roundsArg = "3", ...chosen] = process.argv.slice(2);
 const rounds = Number(roundsArg);
@@ -42,7 +42,6 @@ const LIMIT = 300_000; // ms for one run, far beyond what a 256 MiB picture take
 const size = fs.statSync(picture).size;
 const pageUrl = pathToFileURL(path.resolve(pageArg)).href;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-bench-"));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The processes of `root`: itself and all its descendants.
 function family(root) {

@@ -85,10 +85,7 @@ function travailleur() {
       vues.lire = lire;
       preparer = (FS) => monter(FS, fichier, vues.originale);
     } else {
-      const octets = new Uint8Array(data.octets);
-      vues = vuesDirectes(octets.subarray(0, 54), octets.length, data.plus);
-      vues.originale?.prendre(0, octets);
-      preparer = (FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true });
+      ({ vues, preparer } = enMemoire(new Uint8Array(data.octets), data.plus));
     }
     // Where it may not read a Blob, a worker is in WebKit, which also makes
     // the page's thread take in every Blob that a worker makes, and hold
@@ -111,6 +108,14 @@ function travailleur() {
     const octets = enOctets ? resultat.copie.map((o) => o.buffer) : [];
     postMessage({ ...resultat, vignettes, images: Boolean(data.fichier) }, [...(vignettes ?? []), ...octets].filter(Boolean));
   };
+}
+
+// Bytes held in memory as ballon.BMP, handed to the program without a copy,
+// and the original's view drawn from them at once.
+function enMemoire(octets, plus) {
+  const vues = vuesDirectes(octets.subarray(0, 54), octets.length, plus);
+  vues.originale?.prendre(0, octets);
+  return { vues, preparer: (FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true }) };
 }
 
 // The File as ballon.BMP in the program's folder ("/"), read in place.
@@ -148,20 +153,17 @@ function monter(FS, fichier, vue) {
 // the browser's own decoder (vignette, below): { originale, copie } are then
 // null.
 function vuesDirectes(entete, longueur, plus) {
-  const aucune = { originale: null, copie: null };
-  if (entete.length < 54) return aucune;
-  const champ = new DataView(entete.buffer, entete.byteOffset, entete.length);
-  const [taille, debut] = [champ.getUint32(2, true), champ.getUint32(10, true)];
-  const [largeur, hauteur] = [champ.getInt32(18, true), champ.getInt32(22, true)];
+  const { taille, debut, image } = lireEntete(entete);
+  const { largeur, hauteur } = image; // both non-zero, the width positive, where it is not illisible
   const lignes = Math.abs(hauteur);
   const pas = Math.ceil((largeur * 3) / 4) * 4; // a stored row, padding included
   const fin = debut + pas * lignes;
-  const simple = entete[0] === 0x42 && entete[1] === 0x4d && champ.getUint32(14, true) === 40 &&
-    champ.getUint16(26, true) === 1 && champ.getUint16(28, true) === 24 && champ.getUint32(30, true) === 0 &&
-    largeur > 0 && lignes > 0 && debut >= 54 && fin <= Math.min(longueur, taille);
-  if (!simple) return aucune;
-  const echelle = Math.min(1, plus / Math.max(largeur, lignes));
-  const [l, h] = [Math.max(1, Math.round(largeur * echelle)), Math.max(1, Math.round(lignes * echelle))];
+  // "BM", one plane (uint16 at 26), and the pixels after the 54 bytes.
+  const simple = entete.length >= 54 && entete[0] === 0x42 && entete[1] === 0x4d && entete[26] === 1 && entete[27] === 0 &&
+    !image.illisible && image.dib === 40 && image.bits === 24 && image.compression === 0 &&
+    debut >= 54 && fin <= Math.min(longueur, taille);
+  if (!simple) return { originale: null, copie: null };
+  const [l, h] = ajuster(largeur, lignes, plus);
   // The pixel nearest the centre of each one shown; rows are stored bottom
   // up, unless the height is negative.
   const colonnes = Array.from({ length: l }, (_, i) => Math.floor(((i + 0.5) * largeur) / l) * 3);
@@ -214,10 +216,6 @@ async function dessinees({ originale, copie, lire }) {
 // createImageBitmap holds up the page's thread even from a worker, so an
 // ImageDecoder comes first where there is one.
 async function vignette(blob, plus) {
-  const taille = (largeur, hauteur) => {
-    const echelle = Math.min(1, plus / Math.max(largeur, hauteur));
-    return [Math.max(1, Math.round(largeur * echelle)), Math.max(1, Math.round(hauteur * echelle))];
-  };
   if (typeof ImageDecoder === "function") {
     const decodeur = new ImageDecoder({ data: blob.stream(), type: "image/bmp" });
     // Its other promises fail too with a file that it cannot read.
@@ -225,7 +223,7 @@ async function vignette(blob, plus) {
     decodeur.tracks.ready.catch(() => {});
     try {
       const { image } = await decodeur.decode();
-      const [largeur, hauteur] = taille(image.displayWidth, image.displayHeight);
+      const [largeur, hauteur] = ajuster(image.displayWidth, image.displayHeight, plus);
       const toile = new OffscreenCanvas(largeur, hauteur);
       toile.getContext("2d").drawImage(image, 0, 0, largeur, hauteur);
       image.close();
@@ -242,11 +240,17 @@ async function vignette(blob, plus) {
   } catch {
     return null; // not a picture that this browser knows
   }
-  const [largeur, hauteur] = taille(image.width, image.height);
+  const [largeur, hauteur] = ajuster(image.width, image.height, plus);
   if (largeur === image.width) return image;
   const petite = await createImageBitmap(image, { resizeWidth: largeur, resizeHeight: hauteur, resizeQuality: "medium" });
   image.close();
   return petite;
+}
+
+// A picture's width and height brought down to at most `plus` a side.
+function ajuster(largeur, hauteur, plus) {
+  const echelle = Math.min(1, plus / Math.max(largeur, hauteur));
+  return [Math.max(1, Math.round(largeur * echelle)), Math.max(1, Math.round(hauteur * echelle))];
 }
 
 // What the page reads of the picture's header itself, from its first bytes
@@ -257,7 +261,7 @@ function lireEntete(octets) {
   const entete = new Uint8Array(14);
   entete.set(octets.subarray(0, 14));
   const champ = new DataView(entete.buffer);
-  const lu = { entete, longueur: octets.length, taille: champ.getUint32(2, true), debut: champ.getUint32(10, true) };
+  const lu = { entete, taille: champ.getUint32(2, true), debut: champ.getUint32(10, true) };
   const vue = new DataView(octets.buffer, octets.byteOffset, octets.length);
   const dib = octets.length >= 18 ? vue.getUint32(14, true) : null;
   let image = null;
@@ -449,9 +453,8 @@ function page(script) {
     // Let the words show before the page stops.
     await new Promise((resolve) => setTimeout(resolve, 50));
     if (signal.aborted) throw signal.reason;
-    const vues = vuesDirectes(octets.subarray(0, 54), octets.length, plus);
-    vues.originale?.prendre(0, octets);
-    const resultat = await executer((FS) => FS.writeFile("ballon.BMP", octets, { canOwn: true }), vues.copie);
+    const { vues, preparer } = enMemoire(octets, plus);
+    const resultat = await executer(preparer, vues.copie);
     return { ...resultat, vignettes: await dessinees(vues), images: false };
   }
 
@@ -463,7 +466,7 @@ function page(script) {
     if (blob.size === 0) {
       copie.textContent = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
     } else {
-      const taille = blob.size.toLocaleString("fr-FR");
+      const taille = nombre(blob.size);
       const lien = document.createElement("a");
       lien.href = adresse;
       lien.download = "ballon_jaune.BMP";
@@ -530,18 +533,12 @@ function page(script) {
   // Only a picture the browser could decode goes in, never a broken one.
   function dessiner(cadre, image, description, taille) {
     if (!image) {
-      const p = document.createElement("p");
-      p.textContent = taille === 0 ? "Ce fichier est vide\u00a0: il n'y a rien à afficher." :
-        "Le navigateur ne sait pas afficher ce fichier comme une image.";
-      cadre.replaceChildren(p);
+      cadre.replaceChildren(element("p", {}, taille === 0 ? "Ce fichier est vide\u00a0: il n'y a rien à afficher." :
+        "Le navigateur ne sait pas afficher ce fichier comme une image."));
       return;
     }
-    const toile = document.createElement("canvas");
-    toile.width = image.width;
-    toile.height = image.height;
+    const toile = element("canvas", { width: image.width, height: image.height, role: "img", "aria-label": description });
     toile.getContext("bitmaprenderer").transferFromImageBitmap(image);
-    toile.setAttribute("role", "img");
-    toile.setAttribute("aria-label", description);
     cadre.replaceChildren(toile);
   }
 

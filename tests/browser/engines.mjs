@@ -61,7 +61,7 @@ const within = (ms, what, promise) => {
   });
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function freePort() {
   const server = net.createServer();

@@ -29,7 +29,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { ENGINES, missing, startEngine } from "./engines.mjs";
+import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -89,8 +89,6 @@ for (const signal of ["SIGTERM", "SIGINT"]) {
     process.exit(1);
   });
 }
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- Fixtures: 24-bit pictures with distinct pixel bytes, and worse.
 
@@ -411,8 +409,9 @@ function shown(tab, drawn = false) {
       [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))].map((x) => x.toString(16).padStart(2, "0")).join("");
     const lien = document.querySelectorAll("a[download]");
     let copy = null;
-    if (lien.length === 1) {
-      const bytes = await (await fetch(lien[0].href)).arrayBuffer();
+    const offered = lien.length === 1 ? await (await fetch(lien[0].href)).blob() : null;
+    if (offered) {
+      const bytes = await offered.arrayBuffer();
       copy = { download: lien[0].getAttribute("download"), href: lien[0].href, size: bytes.byteLength, sha256: await digest(bytes) };
     }
     const frames = [...document.querySelectorAll(".cadre")].map((c) => {
@@ -432,7 +431,7 @@ function shown(tab, drawn = false) {
       x.drawImage(source, 0, 0);
       return x.getImageData(0, 0, t.width, t.height).data;
     };
-    const sources = [document.getElementById("fichier").files[0], lien.length === 1 ? await (await fetch(lien[0].href)).blob() : null];
+    const sources = [document.getElementById("fichier").files[0], offered];
     const pixels = [];
     for (const [i, c] of [...document.querySelectorAll(".cadre")].entries()) {
       if (!drawn) {
