@@ -173,18 +173,20 @@ print("\nThe page, medians of its runs, each beside a dd through one whole-file 
       " its memory is that of the browser's processes above their idle, over the picture's size:\n")
 print("| the page in | choice to link | page over its dd | longest gap of the page's thread | memory, peak | memory, both pictures shown |")
 print("|---|---:|---:|---:|---:|---:|")
+medians = {} # engine: (page, page over its dd, gap, peak, shown), memory over the picture's size
 for engine, runs in page.items():
     m = lambda k: statistics.median(r[k] for r in runs)
-    print(f"| {engine} | {m(0):.3f} s | {statistics.median(r[0] / r[1] for r in runs):.2f} | {m(2):.3f} s"
-          f" | {m(3) * 2**20 / size:.2f} | {m(4) * 2**20 / size:.2f} |")
-print("\nAgainst what the page aims at (its dd time at most twice in Chromium and three times elsewhere,"
-      " no gap over 0.250 s, at most 4 times the picture while both pictures are shown):\n")
-for engine, runs in page.items():
-    said = lambda ok: "met" if ok else "missed"
-    time = statistics.median(r[0] / r[1] for r in runs) <= (2.0 if engine == "chromium" else 3.0)
-    gap = statistics.median(r[2] for r in runs) <= 0.250
-    shown = statistics.median(r[4] for r in runs) * 2**20 / size <= 4.0
-    print(f"- {engine}: time {said(time)}, gap {said(gap)}, memory {said(shown)}")
+    medians[engine] = (m(0), statistics.median(r[0] / r[1] for r in runs), m(2), m(3) * 2**20 / size, m(4) * 2**20 / size)
+    print("| {} | {:.3f} s | {:.2f} | {:.3f} s | {:.2f} | {:.2f} |".format(engine, *medians[engine]))
+# What the page aims at: its dd time at most this many times, no longer gap, no more memory shown.
+aims = {"chromium": 2.0, "others": 3.0, "gap": 0.250, "shown": 4.0}
+print(f"\nAgainst what the page aims at (its dd time at most {aims['chromium']:g} times in Chromium and"
+      f" {aims['others']:g} times elsewhere, no gap over {aims['gap']:.3f} s, at most {aims['shown']:g} times"
+      " the picture while both pictures are shown):\n")
+said = lambda ok: "met" if ok else "missed"
+for engine, (_, ratio, gap, _, shown) in medians.items():
+    time = ratio <= aims["chromium" if engine == "chromium" else "others"]
+    print(f"- {engine}: time {said(time)}, gap {said(gap <= aims['gap'])}, memory {said(shown <= aims['shown'])}")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
     c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")
