@@ -3,7 +3,10 @@
 # packaging/windows/, flat, so that "Extract all" gives one folder. Checked
 # for its files, its texts' line ends, its run under Wine and the exe's
 # resources, ASLR and DEP.
-set(ballon_wine_env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all)
+# Wine reads its prefix's path in the locale's character set: without a
+# UTF-8 locale (LANG unset, or one not installed), a build folder whose path
+# has accents gives no prefix at all.
+set(ballon_wine_env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all LC_ALL=C.UTF-8)
 
 function(ballon_zip_build name)
   ballon_record(${name} ${version})
