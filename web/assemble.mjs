@@ -1,24 +1,23 @@
 // Assembles the page from its template: the style and the script go inline,
-// the program (its JavaScript with the wasm inside) just before the page's own
-// script, and the policy allows exactly these two, and a worker made from
-// them, and nothing from elsewhere.
+// the script being the program (its JavaScript with the wasm inside) and
+// then the page's own scripts, in their order; the policy allows exactly
+// these two, and a worker made from them, and nothing from elsewhere.
 //
-//   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY
+//   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY_TEXT MEMORY_BYTES SCRIPT...
 //
-// The style and script sit beside the template, as page.css and page.js.
+// The style sits beside the template, as page.css.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 
-const [template, programJs, out, memory] = process.argv.slice(2);
-if (!memory) {
-  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY");
+const [template, programJs, out, memory, memoryBytes, ...scripts] = process.argv.slice(2);
+if (scripts.length === 0) {
+  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY_TEXT MEMORY_BYTES SCRIPT...");
   process.exit(2);
 }
 const read = (path) => readFileSync(path, "utf8");
-const here = dirname(template);
-const style = read(join(here, "page.css"));
-const script = read(programJs).trimEnd() + "\n" + read(join(here, "page.js"));
+const style = read(join(dirname(template), "page.css"));
+const script = [programJs, ...scripts].map((file) => read(file).trimEnd() + "\n").join("");
 
 // An inline block ends at the first closing tag, wherever it stands.
 for (const [text, tag] of [[style, "</style"], [script, "</script"], [script, "<!--"]]) {
@@ -40,6 +39,6 @@ const policy = [
   "form-action 'none'",
 ].join("; ");
 
-const fields = { CSP: policy, MEMORY: memory, STYLE: style, SCRIPT: script };
-const page = read(template).replace(/@(CSP|MEMORY|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
+const fields = { CSP: policy, MEMORY: memory, MEMORY_BYTES: memoryBytes, STYLE: style, SCRIPT: script };
+const page = read(template).replace(/@(CSP|MEMORY_BYTES|MEMORY|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
 writeFileSync(out, page);

@@ -32,20 +32,27 @@ elseif(BALLON_WASM STREQUAL "page")
   # keeps no copy much larger anyway (web/page.js), and a tab holds the
   # picture about four times over.
   # A new instance for each run (MODULARIZE), and no eval, which the page's
-  # policy forbids. It runs in a worker, which reads the chosen file in place
-  # (WORKERFS), or on the page where a worker cannot start.
-  set(page_memory 512MB)
-  set(page_memory_text "512 Mio") # as the page states it
+  # policy forbids. It runs in a worker, or on the page where a worker cannot
+  # start (web/travailleur.js).
+  set(page_memory_mib 512)
+  math(EXPR page_memory "${page_memory_mib} << 20")
+  set(page_memory_text "${page_memory_mib} Mio") # as the page states it
   target_link_options(ballon_jaune PRIVATE
-    -sENVIRONMENT=web,worker -lworkerfs.js -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
+    -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
     -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS -sMAXIMUM_MEMORY=${page_memory})
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
+  # The page's scripts, in the order that they go in after the program's:
+  # the format, what the page says, the run, the pictures, the worker, the
+  # page itself and, last, the choice between those two.
+  set(page_scripts bmp.js explication.js rendu.js programme.js dessin.js travailleur.js page.js demarrer.js)
+  list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
-            ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text}
-    DEPENDS ballon_jaune web/assemble.mjs web/page.html web/page.css web/page.js
+            ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text} ${page_memory}
+            ${page_scripts}
+    DEPENDS ballon_jaune web/assemble.mjs web/page.html web/page.css ${page_scripts}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
     VERBATIM)

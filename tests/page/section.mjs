@@ -1,0 +1,77 @@
+// What the section "Ce que le programme a lu et écrit" must say of a case:
+// the native program's output on the case's file, made into the facts that
+// the page gathers, and given to the page's own explanation, loaded from
+// web/ as the page loads it. The test of the section under Node holds its
+// words against the texts in tests/page/explication/; the browser test, the
+// page against the same words.
+import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import vm from "node:vm";
+import { fileURLToPath } from "node:url";
+import { PAGE_MEMORY } from "./fixtures.mjs";
+
+const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web");
+
+// The page's scripts that know the format and say what it means, as plain
+// scripts in one context, as the page runs them: its globals.
+export function loadPage() {
+  const context = vm.createContext({});
+  for (const file of ["bmp.js", "programme.js", "explication.js"])
+    vm.runInContext(fs.readFileSync(path.join(web, file), "utf8"), context, { filename: file });
+  return (name) => vm.runInContext(name, context);
+}
+
+const sha256 = (b) => createHash("sha256").update(b).digest("hex");
+
+// The native program on `bytes` as its ballon.BMP, started as a shell
+// would, its input at its end: its standard output, and what the page needs
+// of its copy (the first groups, and how many bytes differ from the file's,
+// a short file counted as zero-filled). `c.page` stands in for it where the
+// page's program gives another output.
+export function runNative(native, c) {
+  if (c.page) return summary(c.bytes, c.page(c.bytes));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-native-"));
+  try {
+    fs.writeFileSync(path.join(dir, "ballon.BMP"), c.bytes);
+    const stdin = fs.openSync("/dev/null", "r");
+    const r = spawnSync(native, [], { cwd: dir, stdio: [stdin, "pipe", "inherit"], timeout: 120_000, maxBuffer: 1 << 20 });
+    fs.closeSync(stdin);
+    if (r.error || r.status !== 0) throw new Error(`the native program failed on ${c.file}: ${r.error ?? r.status}`);
+    return summary(c.bytes, { stdout: r.stdout.toString("utf8"), copy: fs.readFileSync(path.join(dir, "ballon_jaune.BMP")) });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function summary(bytes, { stdout, copy }) {
+  let changed = 0;
+  for (let i = 0; i < copy.length; i++) if (copy[i] !== (i < bytes.length ? bytes[i] : 0)) changed++;
+  const start = bytes.length >= 14 ? bytes.readUInt32LE(10) : 0;
+  const groups = Buffer.from(copy.subarray(start, start + 24));
+  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups } };
+}
+
+// The facts of a case as the page gathers them after a run, from the file
+// and the native program's output; `kept` false where the browser refused
+// to keep the copy.
+export function facts(page, c, native, { kept = true } = {}) {
+  const lu = page("lireEntete")(new Uint8Array(c.bytes.subarray(0, page("ENTETES"))));
+  const f = { lu, texte: native.stdout, tailleFichier: c.bytes.length, tailleCopie: native.copy.size, gardee: kept,
+    avant: null, apres: null, memoire: PAGE_MEMORY.text, changes: null };
+  if (page("aCompter")(f)) {
+    f.changes = native.copy.changed;
+    if (lu.debut < f.tailleCopie) {
+      const end = Math.min(lu.debut + 3 * page("GROUPES"), f.tailleCopie);
+      f.avant = new Uint8Array(end - lu.debut);
+      f.avant.set(c.bytes.subarray(lu.debut, end));
+      f.apres = new Uint8Array(native.copy.groups.subarray(0, end - lu.debut));
+    }
+  }
+  return f;
+}
+
+// The section's text for those facts.
+export const section = (page, f) => page("enTexte")(page("expliquer")(f));

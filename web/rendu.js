@@ -1,0 +1,29 @@
+"use strict";
+// Descriptions (explication.js) turned into elements: the page's only
+// writer of its sections' markup.
+
+function element(nom, attributs, ...enfants) {
+  const e = document.createElement(nom);
+  for (const [cle, valeur] of Object.entries(attributs)) e.setAttribute(cle, valeur);
+  e.append(...enfants);
+  return e;
+}
+
+// The elements of a description, in its order.
+function rendre(blocs) {
+  return blocs.map((b) => {
+    if (b.titre !== undefined) return element("h3", {}, b.titre);
+    if (b.texte !== undefined) return element("p", {}, b.texte);
+    if (b.tableau !== undefined) return tableau(b);
+    return element("dl", {}, ...b.liste.flatMap(([terme, valeur]) => [element("dt", {}, terme), element("dd", {}, valeur)]));
+  });
+}
+
+// The first cell of a row heads it; a changed byte is in a <mark>.
+function tableau({ tableau: titre, colonnes, hexa: enHexa, lignes: rangs }) {
+  const cellule = (c) => (typeof c === "string" ? [c] : c.map((p) => (typeof p === "string" ? p : element("mark", {}, p.marque))));
+  const entete = element("tr", {}, ...colonnes.map((c) => element("th", { scope: "col" }, c)));
+  const corps = rangs.map(({ cellules: [premiere, ...autres] }) => element("tr", {}, element("th", { scope: "row" }, premiere),
+    ...autres.map((c, i) => element("td", enHexa.includes(i + 1) ? { class: "hex" } : {}, ...cellule(c)))));
+  return element("table", {}, element("caption", {}, titre), element("thead", {}, entete), element("tbody", {}, ...corps));
+}

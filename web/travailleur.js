@@ -1,0 +1,91 @@
+"use strict";
+// The worker, made by the page from its own script: it runs the program off
+// the page's thread, or draws pictures with the browser's decoder once the
+// program's worker has gone with its memory.
+//
+// Its messages, each with its `type`. From the page:
+//   { type: "executer", fichier, memoire, plus }
+//       run the program on `fichier` (a File, which goes by reference), with
+//       `memoire` the program's memory in bytes and `plus` the pictures'
+//       largest side in pixels
+//   { type: "morceau", octets, dernier }
+//       the next bytes that "lire" asked for (an ArrayBuffer, handed over),
+//       and whether they end the range
+//   { type: "dessiner", images, plus }
+//       draw these Blobs (or nulls) with the browser's decoder
+// To the page:
+//   { type: "parti" }
+//       the worker runs: one that fails before saying so did not start
+//   { type: "lire", debut, fin }
+//       the worker may not read the File (WebKitGTK lets no worker of a page
+//       opened from disk read a Blob): the page is to send these bytes of it
+//   { type: "avance", lu, sur }
+//       how many bytes of the file have been read, of the `sur` that the
+//       program is to read
+//   { type: "fin", texte, copie, images }
+//       the run is over: the console text; the copy, a Blob, which goes by
+//       reference, or, where the page sent the bytes, the ArrayBuffers of its
+//       parts, handed over (WebKit would have the page's thread take in a
+//       Blob made here, and hold still meanwhile); the two pictures drawn
+//       from the bytes (ImageBitmaps, handed over), each null where it could
+//       not be
+//   { type: "arret", raison }
+//       the program stopped before its end, or the file could not be read
+//   { type: "images", images }
+//       the pictures that "dessiner" asked for, ImageBitmaps or nulls
+function travailleur() {
+  const recus = []; // the "morceau"s that have come and not been read
+  let reveil = () => {};
+  onmessage = async ({ data }) => {
+    if (data.type === "morceau") {
+      recus.push(data);
+      reveil();
+    } else if (data.type === "dessiner") {
+      const images = [];
+      for (const blob of data.images) images.push(blob && await vignette(blob, data.plus));
+      postMessage({ type: "images", images }, images.filter(Boolean));
+    } else if (data.type === "executer") {
+      postMessage({ type: "parti" });
+      await executerIci(data);
+    }
+  };
+
+  // The bytes that the page sends, as a source of chunks. Once its reader
+  // has had enough, what is left of the range is let go, so that the next
+  // range starts with its own.
+  async function* parLaPage(debut, fin) {
+    postMessage({ type: "lire", debut, fin });
+    let dernier = false;
+    const suivant = async () => {
+      while (recus.length === 0) await new Promise((resolve) => (reveil = resolve));
+      const morceau = recus.shift();
+      dernier = morceau.dernier;
+      return new Uint8Array(morceau.octets);
+    };
+    try {
+      while (!dernier) yield await suivant();
+    } finally {
+      while (!dernier) await suivant();
+    }
+  }
+
+  async function executerIci({ fichier, memoire, plus }) {
+    let source = (debut, fin) => morceaux(fichier.slice(debut, fin));
+    try {
+      await rassembler(source(0, 1), 1);
+    } catch {
+      source = parLaPage;
+    }
+    const enOctets = source === parLaPage;
+    const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
+    let fin;
+    try {
+      fin = await tourner(fichier, source, { memoire, plus, enOctets, avance });
+    } catch (e) {
+      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+      return;
+    }
+    const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
+    postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie }, [...fin.images.filter(Boolean), ...parties]);
+  }
+}
