@@ -87,6 +87,22 @@ async function vignette(blob, plus) {
   return petite;
 }
 
+// The picture as the browser decodes it on the page itself: an image
+// element, decoded before it is drawn (WebKit's createImageBitmap of a Blob
+// gives a bitmap that may draw nothing yet), or null if it cannot.
+async function decodeeIci(blob) {
+  const image = new Image();
+  image.src = URL.createObjectURL(blob);
+  try {
+    await image.decode();
+    return image;
+  } catch {
+    return null; // not a picture that this browser knows
+  } finally {
+    URL.revokeObjectURL(image.src);
+  }
+}
+
 // A picture's width and height brought down to at most `plus` a side.
 function ajuster(largeur, hauteur, plus) {
   const echelle = Math.min(1, plus / Math.max(largeur, hauteur));

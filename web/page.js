@@ -199,8 +199,8 @@ function page(script) {
     dire("Dessin des images…");
     const [originale, copiee] = await completer([fichier, copie], images, parLaPage, signal);
     if (signal.aborted) {
-      originale?.close();
-      copiee?.close();
+      originale?.close?.();
+      copiee?.close?.();
       return;
     }
     dessiner(cadres[0], originale, `Image choisie, ${fichier.name}`, fichier.size);
@@ -245,7 +245,7 @@ function page(script) {
     if (!manquent.some(Boolean)) return images;
     let decodees = parLaPage ? null : await dansUnAutre(manquent, signal).catch(() => null);
     if (signal.aborted) return images;
-    decodees ??= await Promise.all(manquent.map((blob) => blob && vignette(blob, plus)));
+    decodees ??= await Promise.all(manquent.map((blob) => blob && decodeeIci(blob)));
     return images.map((image, i) => image ?? decodees[i]);
   }
 
@@ -270,15 +270,21 @@ function page(script) {
     });
   }
 
-  // Only a picture the browser could decode goes in, never a broken one.
+  // Only a picture the browser could decode goes in, never a broken one: an
+  // ImageBitmap at its size, or a decoded image element, brought down to at
+  // most the screen's size. It is drawn into the canvas there and then, so
+  // that what shows is there as soon as the canvas is.
   function dessiner(cadre, image, description, taille) {
     if (!image) {
       cadre.replaceChildren(element("p", {}, taille === 0 ? "Ce fichier est vide\u00a0: il n'y a rien à afficher." :
         "Le navigateur ne sait pas afficher ce fichier comme une image."));
       return;
     }
-    const toile = element("canvas", { width: image.width, height: image.height, role: "img", "aria-label": description });
-    toile.getContext("bitmaprenderer").transferFromImageBitmap(image);
+    const [largeur, hauteur] = image instanceof ImageBitmap ? [image.width, image.height] :
+      ajuster(image.naturalWidth, image.naturalHeight, plus);
+    const toile = element("canvas", { width: largeur, height: hauteur, role: "img", "aria-label": description });
+    toile.getContext("2d").drawImage(image, 0, 0, largeur, hauteur);
+    image.close?.();
     cadre.replaceChildren(toile);
   }
 

@@ -9,11 +9,13 @@
 // empty folder and opened from there through file://. Each fixture is chosen
 // in the file input (one is dropped on the page, one is chosen with the
 // keyboard alone); the console text must be the native program's standard
-// output exactly, and the download its ballon_jaune.BMP byte for byte. Where
-// the program writes an empty copy the page offers no link, and says so. The
-// program runs in a worker, or on the page where the policy refuses one. No
-// request may go beyond the page, and no dialog open. OUT_DIR gets a
-// screenshot (page.png).
+// output exactly, the download its ballon_jaune.BMP byte for byte, and the
+// section "Ce que le programme a lu et écrit" what the page's explanation
+// says of the native program's output (tests/page/section.mjs), whose words
+// the test under Node holds. Where the program writes an empty copy the page
+// offers no link, and says so. The program runs in a worker, or on the page
+// where the policy refuses one. No request may go beyond the page, and no
+// dialog open. OUT_DIR gets the screenshots (page.png, explication.png).
 //
 // Where a driver cannot do a step, a "note:" line says so and the test does
 // the next best thing. puppeteer-core, selenium-webdriver and axe-core are
@@ -30,6 +32,8 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
+import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
+import { facts, loadPage, runNative, section } from "../page/section.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -57,8 +61,6 @@ if (lacking) {
 const WHOLE_RUN = 600_000;
 const STEP = 30_000;
 const RUN = 120_000;
-const PROMPT = "Appuyer sur la toucher ENTREE pour finir!\n";
-const MEMORY_MAX = 2 ** 29; // the page's, as web/wasm.cmake sets it
 const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 
 let passed = 0;
@@ -90,233 +92,10 @@ for (const signal of ["SIGTERM", "SIGINT"]) {
   });
 }
 
-// ---- Fixtures: 24-bit pictures with distinct pixel bytes, and worse.
-
-function bmp24(width, height) {
-  const row = Math.ceil((width * 3) / 4) * 4;
-  const size = 54 + row * height;
-  const b = Buffer.alloc(size); // padding stays zero
-  b.write("BM", 0, "latin1");
-  b.writeUInt32LE(size, 2);
-  b.writeUInt32LE(54, 10);
-  b.writeUInt32LE(40, 14);
-  b.writeInt32LE(width, 18);
-  b.writeInt32LE(height, 22);
-  b.writeUInt16LE(1, 26);
-  b.writeUInt16LE(24, 28);
-  b.writeUInt32LE(row * height, 34);
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width * 3; x++) b[54 + y * row + x] = 1 + ((y * width * 3 + x) * 37) % 251;
-  return b;
-}
-const withField = (b, at, value) => {
-  const c = Buffer.from(b);
-  c.writeUInt32LE(value, at);
-  return c;
-};
-
-// A picture whose own header is another kind: bits per pixel and
-// compression at 28 and 30 of a 40-byte header, and some pixel bytes.
-function otherDepth(bits, compression) {
-  const b = bmp24(4, 2);
-  b.writeUInt16LE(bits, 28);
-  b.writeUInt32LE(compression, 30);
-  return b;
-}
-
-// An OS/2 header of 12 bytes: width and height as uint16 at 18 and 20, bits
-// per pixel at 24; 3 pixels of 24 bits make rows of 9 bytes and 3 of padding.
-function os2() {
-  const row = 12;
-  const size = 26 + row * 2;
-  const b = Buffer.alloc(size);
-  b.write("BM", 0, "latin1");
-  b.writeUInt32LE(size, 2);
-  b.writeUInt32LE(26, 10);
-  b.writeUInt32LE(12, 14);
-  b.writeUInt16LE(3, 18);
-  b.writeUInt16LE(2, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt16LE(24, 24);
-  for (let i = 26; i < size; i++) b[i] = 1 + (i * 37) % 251;
-  return b;
-}
-
-// A red balloon on a blue sky, for the screenshot.
-function balloon(width, height) {
-  const b = bmp24(width, height);
-  const row = Math.ceil((width * 3) / 4) * 4;
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const top = height - 1 - y; // rows are stored bottom up
-      const d = Math.hypot((x - width / 2) / (width * 0.3), (top - height * 0.4) / (height * 0.3));
-      const sky = [235 - top / 3, 160 + top / 4, 90 + top / 4]; // blue, green, red
-      const pixel = d < 1 ? [40, 40, 220 - d * 60] : sky;
-      pixel.forEach((v, c) => (b[54 + y * row + x * 3 + c] = Math.round(v)));
-    }
-  }
-  return b;
-}
-
-// 4094 pixels make rows of 12282 bytes and 2 of padding: about 64 MiB.
-function large() {
-  const width = 4094;
-  const height = 5463;
-  const row = 12284;
-  const size = 54 + row * height;
-  const b = Buffer.alloc(size);
-  bmp24(1, 1).copy(b, 0, 0, 54);
-  b.writeUInt32LE(size, 2);
-  b.writeInt32LE(width, 18);
-  b.writeInt32LE(height, 22);
-  const line = Buffer.alloc(row);
-  for (let x = 0; x < width * 3; x++) line[x] = 1 + (x * 37) % 251;
-  for (let y = 0; y < height; y++) {
-    line[0] = y & 0xff; // each row differs
-    line.copy(b, 54 + y * row);
-  }
-  return b;
-}
-
-// Each case with what the section "Ce que le programme a lu et écrit" must
-// say of it (says), beyond the header, the groups and the count that every
-// case is checked for.
-const PADDING = (n) => `plus ${n} octet${n > 1 ? "s" : ""} de remplissage pour arriver à un multiple de 4`;
-const STRIPED = "La copie est rayée.";
-const NOT_YELLOW = "Le programme change des octets qui ne sont pas des pixels bleu-vert-rouge : les couleurs de la copie ne sont pas simplement jaunes.";
-const small = bmp24(5, 3);
-const cases = [
-  { name: "4x3 picture, no padding", file: "quatre.bmp", bytes: bmp24(4, 3), drawn: true, says: [PADDING(0), "La copie est jaune."] },
-  {
-    name: "1x1 picture, 1 byte of padding",
-    file: "un-pixel.bmp",
-    drawn: true,
-    bytes: bmp24(1, 1),
-    says: [PADDING(1), "mais l'image n'a qu'une ligne : elle ne montre pas de rayure, et la copie est jaune."],
-  },
-  { name: "2x2 picture, 2 bytes of padding a row", file: "deux-sur-deux.bmp", bytes: bmp24(2, 2), drawn: true, says: [PADDING(2), STRIPED] },
-  {
-    name: "5x3 picture, 1 byte of padding a row",
-    file: "cinq.BMP",
-    drawn: true,
-    bytes: small,
-    says: [PADDING(1), "16 n'est pas un multiple de 3 : d'une ligne à la suivante, les groupes se décalent de 1 octet.", STRIPED],
-  },
-  {
-    name: "7x3 picture, 3 bytes of padding a row",
-    file: "sept.bmp",
-    drawn: true,
-    bytes: bmp24(7, 3),
-    says: [PADDING(3), "24 est un multiple de 3 : les groupes restent alignés sur les pixels d'une ligne à l'autre, et la copie est jaune.",
-      "deux des trois octets de remplissage de chaque ligne"],
-  },
-  {
-    name: "8-bit RLE picture",
-    file: "rle8.bmp",
-    bytes: otherDepth(8, 1),
-    says: ["Bits par pixel | 8", "Compression | 1 (RLE 8 bits)", "Cette image a 8 bits par pixel", NOT_YELLOW],
-  },
-  {
-    name: "32-bit picture with bitfields",
-    file: "champs.bmp",
-    bytes: otherDepth(32, 3),
-    says: ["Bits par pixel | 32", "Compression | 3 (champs de bits)", "Cette image a 32 bits par pixel", NOT_YELLOW],
-  },
-  {
-    name: "OS/2 header",
-    file: "os2.bmp",
-    drawn: true,
-    bytes: os2(),
-    says: ["Taille de cet en-tête | 12 octets (en-tête OS/2)", "Largeur | 3 pixels", "Hauteur | 2 pixels", "Bits par pixel | 24",
-      PADDING(3), "la copie est jaune"],
-  },
-  { name: "pixel data starting inside the header", file: "debut-6.bmp", bytes: withField(small, 10, 6), says: ["À partir de l'octet 6,"] },
-  {
-    name: "file shorter than its declared size",
-    file: "court.bmp",
-    drawn: true,
-    bytes: withField(small, 2, small.length + 100),
-    says: ["Le fichier fait 102 octets, mais son en-tête en déclare 202 : le programme a rempli le reste de la copie de zéros, et ceux qui tombent dans l'image sont colorés comme les autres octets."],
-  },
-  {
-    name: "file longer than its declared size",
-    file: "long.bmp",
-    drawn: true,
-    bytes: Buffer.concat([small, Buffer.alloc(50, 0x11)]),
-    says: ["Le fichier fait 152 octets, mais son en-tête en déclare 102 : le programme a laissé de côté les 50 octets de la fin."],
-  },
-  { name: "empty file", file: "vide.bmp", bytes: Buffer.alloc(0), says: ["Le fichier est vide (0 octet)"] },
-  {
-    name: "declared size of 0",
-    file: "taille-0.bmp",
-    bytes: withField(small, 2, 0),
-    says: ["Le fichier fait 102 octets, mais son en-tête en déclare 0 : le programme a laissé de côté les 102 octets de la fin.",
-      "Largeur | 5 pixels", "La copie est vide : elle n'a aucun pixel à montrer."],
-  },
-  {
-    name: "3-byte file",
-    file: "trois.bmp",
-    bytes: Buffer.from("BM\x01", "latin1"),
-    says: ["Le fichier n'a que 3 octets : le programme compte les octets d'en-tête qui lui manquent comme des zéros.",
-      "L'en-tête de l'image est trop court ou trop étrange pour être lu"],
-  },
-  {
-    name: "size field of 2^31",
-    file: "taille-2g.bmp",
-    bytes: withField(small, 2, 2 ** 31),
-    says: ["Pourquoi « erreur »", "taille du fichier | 00 00 00 80 | 2147483648 : 2 Gio ou plus",
-      "La taille déclarée, 2 147 483 648 octets, atteint 2 Gio ou plus"],
-  },
-  {
-    // Natively this one is allocated and written out: the page's memory
-    // stops it, and the program says so as for any failed allocation.
-    name: "declared size above the page's memory maximum",
-    file: "taille-1g5.bmp",
-    bytes: withField(small, 2, MEMORY_MAX * 1.5),
-    expect: {
-      stdout: `fichier ouvert :ballon.BMP\nTaille du fichier = ${MEMORY_MAX * 1.5}\nDebut de l'image = 54\nerreur${PROMPT}`,
-      copy: { size: 0 },
-    },
-    says: ["Pourquoi « erreur »", "c'est plus que ce que les 512 Mio de mémoire que cette page lui donne peuvent contenir"],
-  },
-  {
-    // The largest that the page's memory holds, the program's own aside. A
-    // browser may refuse to keep a copy so large: the page then says so.
-    name: "declared size of 506 MiB, the most the page's memory holds",
-    file: "taille-506m.bmp",
-    bytes: withField(small, 2, 506 * 2 ** 20),
-    slow: true,
-    mayBeRefused: true,
-    says: ["le programme a rempli le reste de la copie de zéros, et ceux qui tombent dans l'image sont colorés comme les autres octets."],
-  },
-  { name: "64 MiB picture", file: "grande.bmp", bytes: large(), slow: true, inPlace: true, says: [PADDING(2), STRIPED] },
-];
-
-// ---- The native program on the same file, started as a shell would.
-
+const cases = CASES.map((c) => ({ ...c }));
+const explanation = loadPage();
 const sha256 = (b) => createHash("sha256").update(b).digest("hex");
-
 work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-page-"));
-function runNative(c, i) {
-  const dir = path.join(work, "native", String(i));
-  fs.mkdirSync(dir, { recursive: true });
-  fs.writeFileSync(path.join(dir, "ballon.BMP"), c.bytes);
-  const stdin = fs.openSync("/dev/null", "r");
-  const r = spawnSync(native, [], { cwd: dir, stdio: [stdin, "pipe", "inherit"], timeout: RUN, maxBuffer: 1 << 20 });
-  fs.closeSync(stdin);
-  if (r.error || r.status !== 0) throw new Error(`the native program failed on ${c.file}: ${r.error ?? r.status}`);
-  const bytes = fs.readFileSync(path.join(dir, "ballon_jaune.BMP"));
-  // What the section must count and mark: the bytes that differ from the
-  // file's, a short file counted as zero-filled.
-  let changed = 0;
-  for (let i = 0; i < bytes.length; i++) if (bytes[i] !== (i < c.bytes.length ? c.bytes[i] : 0)) changed++;
-  const start = c.bytes.length >= 14 ? c.bytes.readUInt32LE(10) : 0;
-  let marked = 0;
-  for (let i = start; i < Math.min(start + 24, bytes.length); i++) if (bytes[i] !== (i < c.bytes.length ? c.bytes[i] : 0)) marked++;
-  const copy = { size: bytes.length, sha256: sha256(bytes), changed, marked };
-  fs.rmSync(dir, { recursive: true });
-  return { stdout: r.stdout.toString("utf8"), copy };
-}
 
 // ---- The page, and a copy of it whose policy refuses the worker.
 
@@ -343,10 +122,13 @@ fs.mkdirSync(downloads);
 // of the status line's texts, and of what no driver reports in WebKit (its
 // console, script errors, policy violations, requests, dialogs).
 function recorder() {
-  window.ballonTest = { etats: [], stray: [] };
+  window.ballonTest = { etats: [], avances: [], stray: [] };
   const stray = (what) => window.ballonTest.stray.push(what);
   new MutationObserver(() => window.ballonTest.etats.push(document.getElementById("etat").textContent))
     .observe(document.getElementById("etat"), { childList: true, characterData: true, subtree: true });
+  const avancement = document.getElementById("avancement");
+  new MutationObserver(() => window.ballonTest.avances.push(avancement.value))
+    .observe(avancement, { attributes: true, attributeFilter: ["value"] });
   for (const kind of ["error", "warn"]) {
     const original = console[kind];
     console[kind] = (...words) => {
@@ -396,7 +178,7 @@ async function settled(tab, file, timeout = STEP) {
 }
 
 async function choose(tab, c) {
-  await tab.run(() => (window.ballonTest.etats = []));
+  await tab.run(() => Object.assign(window.ballonTest, { etats: [], avances: [] }));
   await tab.choose(c.path);
   await settled(tab, c.file, c.slow ? RUN : STEP);
 }
@@ -457,18 +239,19 @@ function shown(tab, drawn = false) {
       const at = (x) => `rgba(${[...x.subarray(4 * k, 4 * k + 4)]})`;
       pixels.push(k < 0 ? "" : `pixel (${k % picture.width}, ${Math.floor(k / picture.width)}) is ${at(a)}, not ${at(b)}`);
     }
-    // The section as lines: each heading, paragraph and caption, each table
-    // row and each term of a list with its cells or its value after " | ".
-    const cells = (list) => [...list].map((e) => e.textContent).join(" | ");
-    const section = document.getElementById("explication");
-    const explication = [...section.querySelectorAll("h3, p, caption, tr, dt")]
-      .map((e) => (e.matches("tr") ? cells(e.children) : e.matches("dt") ? cells([e, e.nextElementSibling]) : e.textContent))
-      .join("\n").replace(/[\u00a0\u202f]/g, " ");
+    // The section as lines, as enTexte() writes them (web/explication.js).
+    const cell = (e) => [...e.childNodes].map((n) => (n.nodeName === "MARK" ? `[${n.textContent}]` : n.textContent)).join("");
+    const explication = [...document.querySelectorAll("#explication-contenu > *")].flatMap((e) => {
+      if (e.matches("h3")) return [`### ${e.textContent}`];
+      if (e.matches("table")) return [`[${e.caption.textContent}]`, ...[...e.rows].map((r) => `| ${[...r.cells].map(cell).join(" | ")} |`)];
+      if (e.matches("dl")) return [...e.querySelectorAll("dt")].map((t) => `- ${t.textContent} | ${t.nextElementSibling.textContent}`);
+      return [e.textContent];
+    }).join("\n") + "\n";
     return {
       explication,
-      marks: [...section.querySelectorAll("mark")].map((m) => m.textContent),
       etat: document.getElementById("etat").textContent,
       etats: window.ballonTest.etats,
+      avances: window.ballonTest.avances,
       progress: document.getElementById("avancement").hidden ? "hidden" : "shown",
       log: document.querySelector('[role="log"]').textContent,
       links: lien.length,
@@ -497,12 +280,8 @@ function differences(got, want, c, { worker = true } = {}) {
   if (got.progress !== "hidden") d.push("the progress bar is still shown");
   if (worker && got.etats.includes(ON_THE_PAGE)) d.push("the program ran on the page, not in a worker");
   if (!worker && !got.etats.includes(ON_THE_PAGE)) d.push(`the page did not say that the program ran on it: ${got.etats.join(" | ")}`);
-  // The worker reads the file in place, and says how far it has got; the
-  // page reads it whole only where no worker may (WebKitGTK, from disk).
-  if (worker && engineName !== "webkit") {
-    if (got.etats.some((e) => e.startsWith("Lecture de "))) d.push("the page read the file whole instead of the worker in place");
-    if (c.inPlace && !got.etats.some((e) => e.startsWith(`Le programme lit ${c.file}`))) d.push("no progress of the read in place");
-  }
+  // A long read says how far it has got.
+  if (c.inPlace && !got.avances.some((v) => v > 0 && v < 1)) d.push(`no progress of the read: ${got.avances.join(" ")}`);
   if (got.log !== want.stdout) d.push(`console ${JSON.stringify(got.log)}, want ${JSON.stringify(want.stdout)}`);
   if (want.copy.size === 0) {
     if (got.links !== 0) d.push(`${got.links} links for an empty copy`);
@@ -529,35 +308,16 @@ function differences(got, want, c, { worker = true } = {}) {
   return d;
 }
 
-// Every difference between what the section says and what the program read
-// and wrote.
-const fr = (n) => n.toLocaleString("fr-FR").replace(/[\u00a0\u202f]/g, " ");
-function explained(got, want, c) {
-  const d = [];
-  const text = got.explication;
-  const header = Buffer.alloc(14); // as the program reads it: a short file counts as zero-filled
-  c.bytes.copy(header, 0, 0, 14);
-  const hex = (from, to) => [...header.subarray(from, to)].map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
-  // Beside the size and the offset, the numbers that the console shows.
-  const printed = (label) => want.stdout.match(new RegExp(`${label} = (\\d+)`))?.[1];
-  const size = printed("Taille du fichier") ?? (header.readUInt32LE(2) >= 2 ** 31 ? `${header.readUInt32LE(2)} : 2 Gio ou plus` : "");
-  const start = printed("Debut de l'image") ?? String(header.readUInt32LE(10));
-  for (const row of [`0–1 | signature | ${hex(0, 2)} | `, `2–5 | taille du fichier | ${hex(2, 6)} | ${size}`,
-    `6–9 | réservé | ${hex(6, 10)} | `, `10–13 | début de l'image | ${hex(10, 14)} | ${start}`])
-    if (!text.includes(row)) d.push(`no header row "${row}"`);
-  if (c.note) {
-    // A refused copy cannot be read again: the section says so instead.
-    if (!text.includes("Le navigateur n'a pas gardé la copie")) d.push("no word that the copy could not be read again");
-  } else if (want.copy.size > 0 && want.copy.changed !== undefined) {
-    const of = want.copy.size > 1 ? `les ${fr(want.copy.size)}` : "l'octet";
-    const count = `Le programme a changé ${fr(want.copy.changed)} octet${want.copy.changed > 1 ? "s" : ""} sur ${of} de la taille déclarée.`;
-    if (!text.includes(count)) d.push(`no "${count}"`);
-    if (got.marks.length !== want.copy.marked || got.marks.some((m) => m !== "FF"))
-      d.push(`marks ${JSON.stringify(got.marks)}, want ${want.copy.marked} times FF`);
-  }
-  for (const phrase of c.says ?? []) if (!text.includes(phrase)) d.push(`no "${phrase}"`);
-  if (d.length) d.push(`the section says: ${JSON.stringify(text)}`);
-  return d;
+// Where the section differs from what the page's explanation says of the
+// native program's output: its first line that differs. A copy that the
+// browser refused to keep cannot be read again, and the section says so.
+function explained(got, c) {
+  const want = section(explanation, facts(explanation, c, c.want, { kept: !c.note })).split("\n");
+  const lines = got.explication.split("\n");
+  const k = want.findIndex((line, i) => line !== lines[i]);
+  if (k < 0 && lines.length === want.length) return [];
+  const at = k < 0 ? want.length : k;
+  return [`the section's line ${at + 1} is ${JSON.stringify(lines[at] ?? "(nothing)")}, not ${JSON.stringify(want[at] ?? "(nothing)")}`];
 }
 
 async function check(name, fn, c = {}) {
@@ -587,12 +347,12 @@ async function closeTab(tab, expected = () => false) {
 
 try {
   engine = await startEngine(engineName, { work, downloads, step: STEP, run: RUN, note, setup: recorder });
-  for (const [i, c] of cases.entries()) c.want = c.expect ?? runNative(c, i);
+  for (const c of cases) c.want = runNative(native, c);
 
   const picture = { name: "balloon", file: "ballon-rouge.bmp", bytes: balloon(160, 200) };
   picture.path = path.join(fixtures, picture.file);
   fs.writeFileSync(picture.path, picture.bytes);
-  picture.want = runNative(picture, "picture");
+  picture.want = runNative(native, picture);
 
   // With the keyboard alone, on a fresh page: Tab to the input, Space for
   // the file chooser, Tab to the link, Enter: the file saved is the copy.
@@ -613,16 +373,22 @@ try {
   });
 
   if (engineName === "webkit")
-    note("a worker of a page opened from disk may read no file: the page reads each one whole and hands its bytes over, so the read in place is not checked");
+    note("a worker of a page opened from disk may read no file: the page reads each one and hands its bytes over");
   const tab = await engine.open(pageUrl);
   await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => axe(tab));
+  await check("the page states the program's memory as it is built", async () => {
+    const { text, bytes } = await tab.run(() => ({ text: document.getElementById("memoire").textContent,
+      bytes: Number(document.getElementById("memoire").dataset.octets) }));
+    return text === PAGE_MEMORY.text && bytes === PAGE_MEMORY.bytes ? "" :
+      `it says ${text} (${bytes} bytes), where the tests take ${PAGE_MEMORY.text} (${PAGE_MEMORY.bytes})`;
+  });
 
   // Each fixture chosen in the file input, one after the other on one page load.
   for (const c of cases) {
     await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
       await choose(tab, c);
       const got = await shown(tab, c.drawn);
-      return [...differences(got, c.want, c), ...explained(got, c.want, c)].join("; ");
+      return [...differences(got, c.want, c), ...explained(got, c)].join("; ");
     }, c);
   }
 
