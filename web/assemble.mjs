@@ -3,16 +3,16 @@
 // then the page's own scripts, in their order; the policy allows exactly
 // these two, and a worker made from them, and nothing from elsewhere.
 //
-//   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY_TEXT MEMORY_BYTES SCRIPT...
+//   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...
 //
 // The style sits beside the template, as page.css.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 
-const [template, programJs, out, memory, memoryBytes, ...scripts] = process.argv.slice(2);
+const [template, programJs, out, memory, ...scripts] = process.argv.slice(2);
 if (scripts.length === 0) {
-  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY_TEXT MEMORY_BYTES SCRIPT...");
+  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...");
   process.exit(2);
 }
 const read = (path) => readFileSync(path, "utf8");
@@ -39,6 +39,6 @@ const policy = [
   "form-action 'none'",
 ].join("; ");
 
-const fields = { CSP: policy, MEMORY: memory, MEMORY_BYTES: memoryBytes, STYLE: style, SCRIPT: script };
-const page = read(template).replace(/@(CSP|MEMORY_BYTES|MEMORY|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
+const fields = { CSP: policy, MEMORY: memory, STYLE: style, SCRIPT: script };
+const page = read(template).replace(/@(CSP|MEMORY|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
 writeFileSync(out, page);

@@ -17,6 +17,10 @@
 // A cell is a string, or a list of pieces, each a string or { marque }: a
 // byte that the program changed.
 
+// The program holds the size and the offset in signed 32-bit integers, and
+// refuses 2 GiB or more.
+const MAXIMUM = 2 ** 31 - 1;
+
 // Numbers as French writes them, in every engine alike: groups of three
 // digits apart by a narrow no-break space.
 const nombre = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, "\u202f");

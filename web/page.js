@@ -5,9 +5,8 @@
 // here where no worker can start.
 
 // A step of the page's own over a large picture takes at most TRANCHE bytes
-// (a part of the copy that it takes in, a slice that it counts): between two,
-// the page answers.
-const TRANCHE = 4 << 20;
+// (programme.js): a part of the copy that it takes in, a slice that it
+// counts. Between two, the page answers.
 
 function page(script) {
   const par = (id) => document.getElementById(id);
@@ -19,7 +18,6 @@ function page(script) {
   const cadres = [par("image-originale"), par("image-copie")];
   const explication = par("explication-contenu");
   const memoire = par("memoire").textContent;
-  const MEMOIRE = Number(par("memoire").dataset.octets); // the program's, in bytes
   const source = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
   let tour = new AbortController(); // the run shown: a new choice aborts it
   let adresse = null; // the copy's blob: URL, released by the next run
@@ -139,7 +137,7 @@ function page(script) {
         arreter(parti ? new Error(e.message) : PAS_DE_TRAVAILLEUR);
       };
       dire("Démarrage du programme…");
-      travailleur.postMessage({ type: "executer", fichier, memoire: MEMOIRE, plus });
+      travailleur.postMessage({ type: "executer", fichier, plus });
     });
   }
 
@@ -155,16 +153,15 @@ function page(script) {
     travailleur.postMessage({ type: "morceau", octets: new ArrayBuffer(0), dernier: true });
   }
 
-  // The copy's bytes into a Blob by parts, so that the page answers between
-  // two: WebKit copies each part on the page's thread.
+  // The copy's bytes into a Blob by its parts, TRANCHE bytes at most each, so
+  // that the page answers between two: WebKit copies each on the page's
+  // thread.
   async function enBlob(morceaux, signal) {
     const parties = [];
     for (const morceau of morceaux) {
-      for (let k = 0; k < morceau.byteLength; k += TRANCHE) {
-        parties.push(new Blob([new Uint8Array(morceau, k, Math.min(TRANCHE, morceau.byteLength - k))]));
-        await new Promise((resolve) => setTimeout(resolve));
-        if (signal.aborted) return null;
-      }
+      parties.push(new Blob([morceau]));
+      await new Promise((resolve) => setTimeout(resolve));
+      if (signal.aborted) return null;
     }
     return new Blob(parties, { type: "image/bmp" });
   }
@@ -174,7 +171,7 @@ function page(script) {
   async function surLaPage(fichier, signal) {
     dire(`Lecture de ${fichier.name}…`);
     const lire = (debut, fin) => morceaux(fichier.slice(debut, fin));
-    const o = { memoire: MEMOIRE, plus, enOctets: false };
+    const o = { plus, enOctets: false };
     o.avance = (lu, sur) => {
       if (signal.aborted) throw signal.reason;
       if (lu < sur) return avance(fichier, lu, sur);

@@ -3,13 +3,11 @@
 // on a file, wherever it runs: in the worker, or on the page where no worker
 // can start.
 
-// The program holds the size and the offset in signed 32-bit integers, and
-// refuses 2 GiB or more.
-const MAXIMUM = 2 ** 31 - 1;
-
 // A file is read LECTURE bytes at a time, through one buffer that the reader
 // reuses where the engine lets it (bench/page.mjs: the fastest way by far).
+// The copy goes to the page by parts of TRANCHE bytes where it goes as bytes.
 const LECTURE = 16 << 20;
+const TRANCHE = 4 << 20;
 
 // The chunks of a blob as they are read. Each one holds until the next is
 // asked for, unless it was handed over meanwhile.
@@ -36,9 +34,8 @@ async function* morceaux(blob) {
 }
 
 // The first `longueur` bytes that a source of chunks gives, in one buffer,
-// or fewer if it ends before; `avance(lu, longueur)` after each chunk but
-// the last.
-async function rassembler(source, longueur, avance = () => {}) {
+// or fewer if it ends before.
+async function rassembler(source, longueur) {
   const octets = new Uint8Array(longueur);
   let lu = 0;
   for await (const morceau of source) {
@@ -46,70 +43,100 @@ async function rassembler(source, longueur, avance = () => {}) {
     octets.set(morceau.subarray(0, n), lu);
     lu += n;
     if (lu === longueur) break;
-    avance(lu, longueur);
   }
   return lu === longueur ? octets : octets.subarray(0, lu);
 }
 
-// What the program reads of its ballon.BMP, from what its first bytes say:
-// the 14 of the header, then, if it takes the header, the declared size from
-// the first byte. A size over its memory (`memoire` bytes) it cannot hold,
-// and it reads no further.
-function aLire({ taille, debut }, tailleFichier, memoire) {
-  const prise = taille <= MAXIMUM && debut <= MAXIMUM && taille <= memoire;
-  return Math.min(tailleFichier, Math.max(ENTETE_FICHIER, prise ? taille : 0));
-}
-
-// One run: the file's bytes as the program reads them, from `source(debut,
-// fin)`, a source of chunks; the program on them; the pictures drawn straight
-// from the bytes where they can be. o: { memoire, plus, enOctets, avance }:
-// `avance(lu, sur)` says how far the read has got, and what it gives once the
-// read is over is awaited before the program starts.
+// One run on `fichier`, whose bytes come from `source(debut, fin)`, a source
+// of chunks; the pictures drawn straight from the bytes where they can be.
+// o: { plus, enOctets, avance }, as executer() takes them.
 async function tourner(fichier, source, o) {
   const lu = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
-  const longueur = aLire(lu, fichier.size, o.memoire);
-  const octets = await rassembler(source(0, longueur), longueur, o.avance);
-  await o.avance(octets.length, octets.length);
   const vues = vuesDirectes(lu, fichier.size, o.plus);
-  vues?.originale.prendre(0, octets);
-  const { texte, copie } = await executer(octets, vues?.copie, o.enOctets);
+  const { texte, copie } = await executer(fichier.size, source, { ...o, vues });
   return { texte, copie, images: await dessinees(vues) };
 }
 
-// Runs the program once, a new instance each time, on `octets` as its
-// ballon.BMP. Its standard input is at its end at once, so that it does not
-// wait for ENTER; its standard output is kept byte for byte. Its
-// ballon_jaune.BMP is a device whose writes become the parts of a Blob: the
-// copy is made once, from the program's own buffer. With `enOctets` the parts
-// stay bytes instead, for the page to make the Blob. `vue`, if given, sees
-// them go by.
-function executer(octets, vue = null, enOctets = false) {
-  return new Promise((resolve, reject) => {
-    const sortie = [];
-    const parties = [];
-    ballonJaune({
-      stdin: () => null,
-      stdout: (octet) => sortie.push(octet & 0xff),
-      stderr: () => {},
-      preRun: [({ FS }) => {
-        const copie = FS.makedev(FS.createDevice.major++, 0); // a number of its own
-        FS.registerDevice(copie, {
-          write(flux, tampon, debut, longueur, position) {
-            // The program's memory comes as signed bytes.
-            const ecrits = new Uint8Array(tampon.buffer, tampon.byteOffset + debut, longueur);
-            parties.push(enOctets ? ecrits.slice() : new Blob([ecrits]));
-            vue?.prendre(position, ecrits);
-            return longueur;
-          },
-        });
-        FS.mkdev("ballon_jaune.BMP", 0o666, copie);
-        FS.writeFile("ballon.BMP", octets, { canOwn: true }); // read where it is, with no copy
-      }],
-      postRun: [() => resolve({
-        texte: new TextDecoder().decode(Uint8Array.from(sortie)),
-        copie: enOctets ? parties : new Blob(parties, { type: "image/bmp" }),
-      })],
-      onAbort: reject,
-    }).catch(reject);
+// Runs the program once, a new instance each time, on a file of `taille`
+// bytes as its ballon.BMP. Each of its reads there waits for the bytes of
+// `source(debut, fin)`, which go straight into its buffer. Its standard
+// input is at its end at once, so that it does not wait for ENTER; its
+// standard output is kept byte for byte. Its ballon_jaune.BMP is a device
+// whose writes become the parts of a Blob: the copy is made once, from the
+// program's own buffer. o:
+//   vues      { originale, copie }, which see the bytes read and written go
+//             by, or null
+//   enOctets  the copy's parts stay bytes, TRANCHE at most each, for the page
+//             to make the Blob
+//   avance    avance(lu, sur) as a long read goes, and avance(lu, lu) at the
+//             end of each read, whose result is awaited before the program
+//             goes on
+function executer(taille, source, o) {
+  const sortie = [];
+  const parties = [];
+  let panne = null; // a read that failed: the file has gone, say
+  const avance = o.avance ?? (() => {});
+  // The bytes of ballon.BMP from `position` into the read's buffers, each
+  // [address, length], in their order; how many there were.
+  const lire = async (M, position, cibles) => {
+    const sur = Math.max(0, Math.min(taille, position + cibles.reduce((n, [, l]) => n + l, 0)) - position);
+    let [lu, dit, k, dans] = [0, 0, 0, 0]; // dans: the place in cibles[k]
+    try {
+      for await (const morceau of sur > 0 ? source(position, position + sur) : []) {
+        o.vues?.originale.prendre(position + lu, morceau);
+        for (let i = 0; i < morceau.length && k < cibles.length;) {
+          const [adresse, longueur] = cibles[k];
+          const n = Math.min(longueur - dans, morceau.length - i);
+          M.HEAPU8.set(morceau.subarray(i, i + n), adresse + dans);
+          [i, dans, lu] = [i + n, dans + n, lu + n];
+          if (dans === longueur) [k, dans] = [k + 1, 0];
+        }
+        if (lu - dit >= LECTURE && lu < sur) avance((dit = lu), sur);
+      }
+    } catch (e) {
+      panne = e;
+      throw e;
+    }
+    await avance(lu, lu);
+    return lu;
+  };
+  return ballonJaune({
+    noInitialRun: true,
+    stdin: () => null,
+    stdout: (octet) => sortie.push(octet & 0xff),
+    stderr: () => {},
+    preRun: [(M) => {
+      const { FS } = M;
+      const appareil = () => FS.makedev(FS.createDevice.major++, 0); // a number of its own
+      const fichier = appareil();
+      FS.registerDevice(fichier, {
+        llseek(flux, decalage, depuis) {
+          const position = [decalage, flux.position + decalage, taille + decalage][depuis];
+          if (!(position >= 0)) throw new FS.ErrnoError(28); // EINVAL
+          return position;
+        },
+        lireAsync: (position, cibles) => lire(M, position, cibles),
+      });
+      FS.mkdev("ballon.BMP", 0o444, fichier);
+      const copie = appareil();
+      FS.registerDevice(copie, {
+        write(flux, tampon, debut, longueur, position) {
+          // The program's memory comes as signed bytes.
+          const ecrits = new Uint8Array(tampon.buffer, tampon.byteOffset + debut, longueur);
+          if (!o.enOctets) parties.push(new Blob([ecrits]));
+          else for (let k = 0; k < longueur; k += TRANCHE) parties.push(ecrits.slice(k, k + TRANCHE));
+          o.vues?.copie.prendre(position, ecrits);
+          return longueur;
+        },
+      });
+      FS.mkdev("ballon_jaune.BMP", 0o666, copie);
+    }],
+  }).ready.then(async (M) => {
+    await M.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
+    if (panne) throw panne;
+    return {
+      texte: new TextDecoder().decode(Uint8Array.from(sortie)),
+      copie: o.enOctets ? parties : new Blob(parties, { type: "image/bmp" }),
+    };
   });
 }

@@ -4,10 +4,9 @@
 // program's worker has gone with its memory.
 //
 // Its messages, each with its `type`. From the page:
-//   { type: "executer", fichier, memoire, plus }
+//   { type: "executer", fichier, plus }
 //       run the program on `fichier` (a File, which goes by reference), with
-//       `memoire` the program's memory in bytes and `plus` the pictures'
-//       largest side in pixels
+//       `plus` the pictures' largest side in pixels
 //   { type: "morceau", octets, dernier }
 //       the next bytes that "lire" asked for (an ArrayBuffer, handed over),
 //       and whether they end the range
@@ -20,12 +19,12 @@
 //       the worker may not read the File (WebKitGTK lets no worker of a page
 //       opened from disk read a Blob): the page is to send these bytes of it
 //   { type: "avance", lu, sur }
-//       how many bytes of the file have been read, of the `sur` that the
-//       program is to read
+//       how many bytes of the file the program's read has had, of the `sur`
+//       that it asked for
 //   { type: "fin", texte, copie, images }
 //       the run is over: the console text; the copy, a Blob, which goes by
 //       reference, or, where the page sent the bytes, the ArrayBuffers of its
-//       parts, handed over (WebKit would have the page's thread take in a
+//       parts (TRANCHE bytes at most each), handed over (WebKit would have the page's thread take in a
 //       Blob made here, and hold still meanwhile); the two pictures drawn
 //       from the bytes (ImageBitmaps, handed over), each null where it could
 //       not be
@@ -69,7 +68,7 @@ function travailleur() {
     }
   }
 
-  async function executerIci({ fichier, memoire, plus }) {
+  async function executerIci({ fichier, plus }) {
     let source = (debut, fin) => morceaux(fichier.slice(debut, fin));
     try {
       await rassembler(source(0, 1), 1);
@@ -80,7 +79,7 @@ function travailleur() {
     const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
     let fin;
     try {
-      fin = await tourner(fichier, source, { memoire, plus, enOctets, avance });
+      fin = await tourner(fichier, source, { plus, enOctets, avance });
     } catch (e) {
       postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
       return;

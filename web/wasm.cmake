@@ -37,9 +37,15 @@ elseif(BALLON_WASM STREQUAL "page")
   set(page_memory_mib 512)
   math(EXPR page_memory "${page_memory_mib} << 20")
   set(page_memory_text "${page_memory_mib} Mio") # as the page states it
+  # Its reads of ballon.BMP wait for the file's bytes (Asyncify), which the
+  # browser reads straight into its buffer (web/lecture_asynchrone.js): no
+  # other whole copy of the picture is made, nor faulted in.
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
-    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS -sMAXIMUM_MEMORY=${page_memory})
+    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS,ccall -sMAXIMUM_MEMORY=${page_memory}
+    -sASYNCIFY -sASYNCIFY_IMPORTS=wasi_snapshot_preview1.fd_read
+    --js-library ${PROJECT_SOURCE_DIR}/web/lecture_asynchrone.js)
+  set_property(TARGET ballon_jaune APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/lecture_asynchrone.js)
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
@@ -50,7 +56,7 @@ elseif(BALLON_WASM STREQUAL "page")
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
-            ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text} ${page_memory}
+            ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text}
             ${page_scripts}
     DEPENDS ballon_jaune web/assemble.mjs web/page.html web/page.css ${page_scripts}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

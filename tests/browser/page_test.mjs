@@ -376,11 +376,10 @@ try {
     note("a worker of a page opened from disk may read no file: the page reads each one and hands its bytes over");
   const tab = await engine.open(pageUrl);
   await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => axe(tab));
-  await check("the page states the program's memory as it is built", async () => {
-    const { text, bytes } = await tab.run(() => ({ text: document.getElementById("memoire").textContent,
-      bytes: Number(document.getElementById("memoire").dataset.octets) }));
-    return text === PAGE_MEMORY.text && bytes === PAGE_MEMORY.bytes ? "" :
-      `it says ${text} (${bytes} bytes), where the tests take ${PAGE_MEMORY.text} (${PAGE_MEMORY.bytes})`;
+  await check("the page states the program's memory as the tests take it", async () => {
+    const text = await tab.run(() => document.getElementById("memoire").textContent);
+    return text === PAGE_MEMORY.text && PAGE_MEMORY.text === `${PAGE_MEMORY.bytes / 2 ** 20} Mio` ? "" :
+      `it says ${text}, where the tests take ${PAGE_MEMORY.bytes} bytes (${PAGE_MEMORY.text})`;
   });
 
   // Each fixture chosen in the file input, one after the other on one page load.

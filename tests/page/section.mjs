@@ -19,7 +19,7 @@ const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web")
 // scripts in one context, as the page runs them: its globals.
 export function loadPage() {
   const context = vm.createContext({});
-  for (const file of ["bmp.js", "programme.js", "explication.js"])
+  for (const file of ["bmp.js", "explication.js"])
     vm.runInContext(fs.readFileSync(path.join(web, file), "utf8"), context, { filename: file });
   return (name) => vm.runInContext(name, context);
 }
