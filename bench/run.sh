@@ -178,15 +178,19 @@ for engine, runs in page.items():
     m = lambda k: statistics.median(r[k] for r in runs)
     medians[engine] = (m(0), statistics.median(r[0] / r[1] for r in runs), m(2), m(3) * 2**20 / size, m(4) * 2**20 / size)
     print("| {} | {:.3f} s | {:.2f} | {:.3f} s | {:.2f} | {:.2f} |".format(engine, *medians[engine]))
-# What the page aims at: its dd time at most this many times, no longer gap, no more memory shown.
-aims = {"chromium": 2.0, "others": 3.0, "gap": 0.250, "shown": 4.0}
-print(f"\nAgainst what the page aims at (its dd time at most {aims['chromium']:g} times in Chromium and"
-      f" {aims['others']:g} times elsewhere, no gap over {aims['gap']:.3f} s, at most {aims['shown']:g} times"
-      " the picture while both pictures are shown):\n")
-said = lambda ok: "met" if ok else "missed"
+# What the page aims at: its dd time at most this many times, no longer gap,
+# no more memory while both pictures are shown; each said as met, or by how
+# far it is missed.
+aims = {"time": {"chromium": 2.0, "firefox": 2.5, "webkit": 3.0}, "gap": 0.250, "shown": 4.0}
+print(f"\nAgainst what the page aims at (its dd time at most {aims['time']['chromium']:g} times in Chromium,"
+      f" {aims['time']['firefox']:g} in Firefox and {aims['time']['webkit']:g} in WebKitGTK, no gap of its thread"
+      f" over {aims['gap']:.3f} s, at most {aims['shown']:g} times the picture in memory while both pictures"
+      " are shown):\n")
+def said(value, aim, unit):
+    return "met" if value <= aim else f"missed by {value - aim:.2f}{unit} ({value:.2f}{unit} against {aim:g}{unit})"
 for engine, (_, ratio, gap, _, shown) in medians.items():
-    time = ratio <= aims["chromium" if engine == "chromium" else "others"]
-    print(f"- {engine}: time {said(time)}, gap {said(gap <= aims['gap'])}, memory {said(shown <= aims['shown'])}")
+    print(f"- {engine}: time {said(ratio, aims['time'][engine], ' times')}, gap {said(gap, aims['gap'], ' s')},"
+          f" memory {said(shown, aims['shown'], ' times')}")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
     c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")

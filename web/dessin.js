@@ -37,18 +37,17 @@ function vuesDirectes(lu, tailleFichier, plus) {
         jusqua = Math.max(jusqua, bout);
       },
       complete: () => jusqua >= rangs.fin,
-      image: () => createImageBitmap(new ImageData(pixels, l, h)),
+      image: () => new ImageData(pixels, l, h),
     };
   };
   return { originale: vue(), copie: vue() };
 }
 
-// Both pictures from their views, each null where its bytes did not all go
-// by (the program refused the file, or wrote an empty copy), or where the
-// browser draws nothing from bytes.
-async function dessinees(vues) {
-  const image = (vue) => (vue?.complete() ? vue.image().catch(() => null) : null);
-  return Promise.all([image(vues?.originale), image(vues?.copie)]);
+// Both pictures from their views, as ImageData, each null where its bytes
+// did not all go by (the program refused the file, or wrote an empty copy).
+function dessinees(vues) {
+  const image = (vue) => (vue?.complete() ? vue.image() : null);
+  return [image(vues?.originale), image(vues?.copie)];
 }
 
 // The picture as the browser decodes it, at most `plus` pixels a side (a

@@ -4,10 +4,6 @@
 // program runs in a worker made from this same script (travailleur.js), or
 // here where no worker can start.
 
-// A step of the page's own over a large picture takes at most TRANCHE bytes
-// (programme.js): a part of the copy that it takes in, a slice that it
-// counts. Between two, the page answers.
-
 function page(script) {
   const par = (id) => document.getElementById(id);
   const entree = par("fichier");
@@ -196,15 +192,14 @@ function page(script) {
     dire("Dessin des images…");
     const [originale, copiee] = await completer([fichier, copie], images, parLaPage, signal);
     if (signal.aborted) {
-      originale?.close?.();
-      copiee?.close?.();
+      for (const image of [originale, copiee]) if (image instanceof ImageBitmap) image.close();
       return;
     }
     dessiner(cadres[0], originale, `Image choisie, ${fichier.name}`, fichier.size);
     dessiner(cadres[1], copiee, "Copie ballon_jaune.BMP", copie.size);
     dire("Explication de ce que le programme a fait…");
     try {
-      await expliquerIci(fichier, texte, copie, gardee, signal);
+      await expliquerIci(fichier, texte, copie, gardee, parLaPage, signal);
     } catch {
       if (!signal.aborted) section([{ texte: `La page n'a pas pu relire ${fichier.name} ou sa copie.` }]);
     }
@@ -240,14 +235,15 @@ function page(script) {
   async function completer(blobs, images, parLaPage, signal) {
     const manquent = blobs.map((blob, i) => (images[i] || blob.size === 0 ? null : blob));
     if (!manquent.some(Boolean)) return images;
-    let decodees = parLaPage ? null : await dansUnAutre(manquent, signal).catch(() => null);
+    let decodees = parLaPage ? null : await ailleurs({ type: "dessiner", images: manquent, plus }, signal)
+      .then(({ images: i }) => i, () => null);
     if (signal.aborted) return images;
     decodees ??= await Promise.all(manquent.map((blob) => blob && decodeeIci(blob)));
     return images.map((image, i) => image ?? decodees[i]);
   }
 
-  // Pictures decoded in a worker, off the page's thread.
-  function dansUnAutre(images, signal) {
+  // A message for another worker, off the page's thread, and its answer.
+  function ailleurs(message, signal) {
     return new Promise((resolve, reject) => {
       const travailleur = new Worker(source);
       signal.addEventListener("abort", () => {
@@ -256,40 +252,44 @@ function page(script) {
       });
       travailleur.onmessage = ({ data }) => {
         travailleur.terminate();
-        resolve(data.images);
+        resolve(data);
       };
       travailleur.onerror = (e) => {
         e.preventDefault();
         travailleur.terminate();
         reject(new Error(e.message));
       };
-      travailleur.postMessage({ type: "dessiner", images, plus });
+      travailleur.postMessage(message);
     });
   }
 
-  // Only a picture the browser could decode goes in, never a broken one: an
-  // ImageBitmap at its size, or a decoded image element, brought down to at
-  // most the screen's size. It is drawn into the canvas there and then, so
-  // that what shows is there as soon as the canvas is.
+  // Only a picture the browser could decode goes in, never a broken one:
+  // an ImageBitmap from a worker, handed to the canvas with no copy; the
+  // pixels drawn from the bytes here; or an image element that the page
+  // decoded, brought down to at most the screen's size. The last two are
+  // drawn into the canvas there and then (WebKitGTK showed nothing yet of
+  // a bitmap made on the page).
   function dessiner(cadre, image, description, taille) {
     if (!image) {
       cadre.replaceChildren(element("p", {}, taille === 0 ? "Ce fichier est vide\u00a0: il n'y a rien à afficher." :
         "Le navigateur ne sait pas afficher ce fichier comme une image."));
       return;
     }
-    const [largeur, hauteur] = image instanceof ImageBitmap ? [image.width, image.height] :
-      ajuster(image.naturalWidth, image.naturalHeight, plus);
+    const [largeur, hauteur] = image instanceof HTMLImageElement ? ajuster(image.naturalWidth, image.naturalHeight, plus) :
+      [image.width, image.height];
     const toile = element("canvas", { width: largeur, height: hauteur, role: "img", "aria-label": description });
-    toile.getContext("2d").drawImage(image, 0, 0, largeur, hauteur);
-    image.close?.();
+    if (image instanceof ImageBitmap) toile.getContext("bitmaprenderer").transferFromImageBitmap(image);
+    else if (image instanceof ImageData) toile.getContext("2d").putImageData(image, 0, 0);
+    else toile.getContext("2d").drawImage(image, 0, 0, largeur, hauteur);
     cadre.replaceChildren(toile);
   }
 
   // 4. What the program read and wrote, from the file and the copy. A
   // refused copy cannot be read: its bytes are then left out. The count of
-  // the changed bytes follows once it is made. A new choice meanwhile leaves
-  // the section to the new run.
-  async function expliquerIci(fichier, texte, copie, gardee, signal) {
+  // the changed bytes follows once it is made, in another worker where
+  // workers may read a Blob. A new choice meanwhile leaves the section to the
+  // new run.
+  async function expliquerIci(fichier, texte, copie, gardee, parLaPage, signal) {
     const lu = lireEntete(await octetsDe(fichier, 0, ENTETES));
     const faits = { lu, texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee, avant: null, apres: null,
       memoire, changes: null };
@@ -303,23 +303,10 @@ function page(script) {
     if (signal.aborted) return;
     section(expliquer(faits));
     if (!compter) return;
-    faits.changes = await changees(fichier, copie, signal);
-    if (faits.changes !== null) section(expliquer(faits));
+    faits.changes = parLaPage ? await changees(fichier, copie, signal) :
+      (await ailleurs({ type: "compter", fichier, copie }, signal)).changes;
+    if (faits.changes !== null && !signal.aborted) section(expliquer(faits));
   }
 
   const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
-
-  // The bytes that differ between the file and the copy over the declared
-  // size, a short file counted as zero-filled, a slice at a time; null if a
-  // new choice came meanwhile.
-  async function changees(fichier, copie, signal) {
-    let n = 0;
-    for (let debut = 0; debut < copie.size; debut += TRANCHE) {
-      const fin = Math.min(copie.size, debut + TRANCHE);
-      const [avant, apres] = await Promise.all([octetsDe(fichier, debut, fin), octetsDe(copie, debut, fin)]);
-      if (signal.aborted) return null;
-      for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < avant.length ? avant[i] : 0)) n++;
-    }
-    return n;
-  }
 }

@@ -3,50 +3,6 @@
 // on a file, wherever it runs: in the worker, or on the page where no worker
 // can start.
 
-// A file is read LECTURE bytes at a time, through one buffer that the reader
-// reuses where the engine lets it (bench/page.mjs: the fastest way by far).
-// The copy goes to the page by parts of TRANCHE bytes where it goes as bytes.
-const LECTURE = 16 << 20;
-const TRANCHE = 4 << 20;
-
-// The chunks of a blob as they are read. Each one holds until the next is
-// asked for, unless it was handed over meanwhile.
-async function* morceaux(blob) {
-  const flux = blob.stream();
-  let byob = null;
-  try {
-    byob = flux.getReader({ mode: "byob" });
-  } catch {
-    // not a byte stream: WebKit's
-  }
-  const lecteur = byob ?? flux.getReader();
-  try {
-    let tampon = new ArrayBuffer(LECTURE);
-    for (;;) {
-      const { value, done } = await (byob ? byob.read(new Uint8Array(tampon)) : lecteur.read());
-      if (done) return;
-      yield value;
-      if (byob) tampon = value.buffer.byteLength > 0 ? value.buffer : new ArrayBuffer(LECTURE);
-    }
-  } finally {
-    lecteur.cancel().catch(() => {}); // where the reading stopped short
-  }
-}
-
-// The first `longueur` bytes that a source of chunks gives, in one buffer,
-// or fewer if it ends before.
-async function rassembler(source, longueur) {
-  const octets = new Uint8Array(longueur);
-  let lu = 0;
-  for await (const morceau of source) {
-    const n = Math.min(morceau.length, longueur - lu);
-    octets.set(morceau.subarray(0, n), lu);
-    lu += n;
-    if (lu === longueur) break;
-  }
-  return lu === longueur ? octets : octets.subarray(0, lu);
-}
-
 // One run on `fichier`, whose bytes come from `source(debut, fin)`, a source
 // of chunks; the pictures drawn straight from the bytes where they can be.
 // o: { plus, enOctets, avance }, as executer() takes them.
@@ -54,7 +10,7 @@ async function tourner(fichier, source, o) {
   const lu = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
   const vues = vuesDirectes(lu, fichier.size, o.plus);
   const { texte, copie } = await executer(fichier.size, source, { ...o, vues });
-  return { texte, copie, images: await dessinees(vues) };
+  return { texte, copie, images: dessinees(vues) };
 }
 
 // Runs the program once, a new instance each time, on a file of `taille`

@@ -1,7 +1,8 @@
 "use strict";
 // The worker, made by the page from its own script: it runs the program off
-// the page's thread, or draws pictures with the browser's decoder once the
-// program's worker has gone with its memory.
+// the page's thread; or, once the program's worker has gone with its memory,
+// it draws pictures with the browser's decoder, or counts the bytes that the
+// program changed.
 //
 // Its messages, each with its `type`. From the page:
 //   { type: "executer", fichier, plus }
@@ -12,6 +13,8 @@
 //       and whether they end the range
 //   { type: "dessiner", images, plus }
 //       draw these Blobs (or nulls) with the browser's decoder
+//   { type: "compter", fichier, copie }
+//       count the bytes where the copy differs from the file (two Blobs)
 // To the page:
 //   { type: "parti" }
 //       the worker runs: one that fails before saying so did not start
@@ -24,14 +27,16 @@
 //   { type: "fin", texte, copie, images }
 //       the run is over: the console text; the copy, a Blob, which goes by
 //       reference, or, where the page sent the bytes, the ArrayBuffers of its
-//       parts (TRANCHE bytes at most each), handed over (WebKit would have the page's thread take in a
-//       Blob made here, and hold still meanwhile); the two pictures drawn
-//       from the bytes (ImageBitmaps, handed over), each null where it could
-//       not be
+//       parts (TRANCHE bytes at most each), handed over (WebKit would have
+//       the page's thread take in a Blob made here, and hold still
+//       meanwhile); the two pictures drawn from the bytes (ImageBitmaps,
+//       handed over), each null where it could not be
 //   { type: "arret", raison }
 //       the program stopped before its end, or the file could not be read
 //   { type: "images", images }
 //       the pictures that "dessiner" asked for, ImageBitmaps or nulls
+//   { type: "compte", changes }
+//       how many bytes "compter" found changed
 function travailleur() {
   const recus = []; // the "morceau"s that have come and not been read
   let reveil = () => {};
@@ -43,6 +48,8 @@ function travailleur() {
       const images = [];
       for (const blob of data.images) images.push(blob && await vignette(blob, data.plus));
       postMessage({ type: "images", images }, images.filter(Boolean));
+    } else if (data.type === "compter") {
+      postMessage({ type: "compte", changes: await changees(data.fichier, data.copie) });
     } else if (data.type === "executer") {
       postMessage({ type: "parti" });
       await executerIci(data);
@@ -84,7 +91,9 @@ function travailleur() {
       postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
       return;
     }
+    // As bitmaps, which the page shows without a copy.
+    const images = await Promise.all(fin.images.map((image) => image && createImageBitmap(image).catch(() => null)));
     const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
-    postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie }, [...fin.images.filter(Boolean), ...parties]);
+    postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
   }
 }

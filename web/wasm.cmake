@@ -50,9 +50,9 @@ elseif(BALLON_WASM STREQUAL "page")
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   # The page's scripts, in the order that they go in after the program's:
-  # the format, what the page says, the run, the pictures, the worker, the
-  # page itself and, last, the choice between those two.
-  set(page_scripts bmp.js explication.js rendu.js programme.js dessin.js travailleur.js page.js demarrer.js)
+  # the format, what the page says, reading blobs, the run, the pictures, the
+  # worker, the page itself and, last, the choice between those two.
+  set(page_scripts bmp.js explication.js rendu.js blobs.js programme.js dessin.js travailleur.js page.js demarrer.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs

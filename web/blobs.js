@@ -1,0 +1,82 @@
+"use strict";
+// Reading the chosen file and the copy: by chunks, a range whole, and the
+// bytes where the two differ.
+
+// A file is read LECTURE bytes at a time, through one buffer that the reader
+// reuses where the engine lets it (bench/page.mjs: the fastest way by far).
+// Where the copy goes to the page as bytes, it goes by parts of TRANCHE bytes
+// at most, which the page takes in one at a time.
+const LECTURE = 16 << 20;
+const TRANCHE = 4 << 20;
+
+// The chunks of a blob as they are read. Each one holds until the next is
+// asked for, unless it was handed over meanwhile.
+async function* morceaux(blob) {
+  const flux = blob.stream();
+  let byob = null;
+  try {
+    byob = flux.getReader({ mode: "byob" });
+  } catch {
+    // not a byte stream: WebKit's
+  }
+  const lecteur = byob ?? flux.getReader();
+  try {
+    let tampon = new ArrayBuffer(LECTURE);
+    for (;;) {
+      const { value, done } = await (byob ? byob.read(new Uint8Array(tampon)) : lecteur.read());
+      if (done) return;
+      yield value;
+      if (byob) tampon = value.buffer.byteLength > 0 ? value.buffer : new ArrayBuffer(LECTURE);
+    }
+  } finally {
+    lecteur.cancel().catch(() => {}); // where the reading stopped short
+  }
+}
+
+// The first `longueur` bytes that a source of chunks gives, in one buffer,
+// or fewer if it ends before.
+async function rassembler(source, longueur) {
+  const octets = new Uint8Array(longueur);
+  let lu = 0;
+  for await (const morceau of source) {
+    const n = Math.min(morceau.length, longueur - lu);
+    octets.set(morceau.subarray(0, n), lu);
+    lu += n;
+    if (lu === longueur) break;
+  }
+  return lu === longueur ? octets : octets.subarray(0, lu);
+}
+
+// The next `n` bytes of a blob at each call, fewer at its end.
+function suite(blob) {
+  const source = morceaux(blob)[Symbol.asyncIterator]();
+  let reste = new Uint8Array(0);
+  return async (n) => {
+    const octets = new Uint8Array(n);
+    let k = 0;
+    while (k < n) {
+      if (reste.length === 0) {
+        const { value, done } = await source.next();
+        if (done) break;
+        reste = value;
+      }
+      const m = Math.min(n - k, reste.length);
+      octets.set(reste.subarray(0, m), k);
+      [k, reste] = [k + m, reste.subarray(m)];
+    }
+    return octets.subarray(0, k);
+  };
+}
+
+// How many bytes of the copy differ from the file's over the copy's length,
+// a short file counted as zero-filled; null if a new choice came meanwhile.
+async function changees(fichier, copie, signal = null) {
+  const avant = suite(fichier);
+  let n = 0;
+  for await (const apres of morceaux(copie)) {
+    const de = await avant(apres.length);
+    if (signal?.aborted) return null;
+    for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
+  }
+  return n;
+}
