@@ -51,8 +51,10 @@ elseif(BALLON_WASM STREQUAL "page")
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   # The page's scripts, in the order that they go in after the program's:
   # the format, what the page says, reading blobs, the run, the pictures, the
-  # worker, the page itself and, last, the choice between those two.
-  set(page_scripts bmp.js explication.js rendu.js blobs.js programme.js dessin.js travailleur.js page.js demarrer.js)
+  # worker, the page itself and what it shows of a run, and, last, the
+  # choice between worker and page.
+  set(page_scripts bmp.js explication.js rendu.js blobs.js programme.js dessin.js travailleur.js page.js resultats.js
+      demarrer.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
