@@ -156,22 +156,24 @@ add_custom_target(publish
   COMMENT "Publishing the tested release in ${BALLON_RELEASE_DIR}"
   VERBATIM)
 
-# The tests of the release, for tests/CMakeLists.txt to call once e2e_suite
-# is there: each record's, as its kind registers them, then the release's own.
-function(ballon_release_tests)
-  foreach(name IN LISTS ballon_targets)
-    ballon_record(${name} ${version})
-    cmake_language(CALL ballon_${t_KIND}_tests ${name})
-  endforeach()
-  add_test(NAME release.folder COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release_dir.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(release.folder PROPERTIES TIMEOUT 120)
-  # SHA256SUMS and the record, and the docs' tables against the records.
-  list(JOIN published " " published)
-  add_test(NAME release.staging
-    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh staging staging=${staging} record=${record_name}
-            "bytes=${record_bytes}" "downloads=${published}")
-  add_test(NAME release.docs
-    COMMAND ${CMAKE_COMMAND} -D version=${version} -D record=${record_name}
-            -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
-  set_tests_properties(release.staging release.docs PROPERTIES TIMEOUT 120)
-endfunction()
+# The tests of the release: each record's, as its kind registers them, then
+# the release's own.
+if(NOT BALLON_TESTS)
+  return()
+endif()
+foreach(name IN LISTS ballon_targets)
+  ballon_record(${name} ${version})
+  cmake_language(CALL ballon_${t_KIND}_tests ${name})
+endforeach()
+add_test(NAME release.folder COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release_dir.sh ${PROJECT_SOURCE_DIR})
+# SHA256SUMS and the record, and the docs' tables against the records.
+list(JOIN published " " published)
+add_test(NAME release.staging
+  COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh staging staging=${staging} record=${record_name}
+          "bytes=${record_bytes}" "downloads=${published}")
+add_test(NAME release.docs
+  COMMAND ${CMAKE_COMMAND} -D version=${version} -D record=${record_name}
+          -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
+set_tests_properties(release.folder release.staging release.docs PROPERTIES TIMEOUT 120)
+include(${PROJECT_SOURCE_DIR}/tests/time_limits.cmake)
+ballon_require_time_limits()

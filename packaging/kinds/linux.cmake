@@ -3,6 +3,7 @@
 # feature on, linked as the record's LINK says, and the end-to-end suite on
 # its program as its RUN and CPU say.
 include_guard(GLOBAL)
+include(${PROJECT_SOURCE_DIR}/tests/e2e_suite.cmake)
 
 # ballon_linux_build(NAME [deb|tarball]): the build, and the package that
 # its `pack` target makes, whose program is the one the tests run.

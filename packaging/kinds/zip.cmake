@@ -3,6 +3,8 @@
 # packaging/windows/, flat, so that "Extract all" gives one folder. Checked
 # for its files, its texts' line ends, its run under Wine and the exe's
 # resources, ASLR and DEP.
+include(${PROJECT_SOURCE_DIR}/tests/e2e_suite.cmake)
+
 # Wine reads its prefix's path in the locale's character set: without a
 # UTF-8 locale (LANG unset, or one not installed), a build folder whose path
 # has accents gives no prefix at all.
