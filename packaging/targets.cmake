@@ -21,6 +21,8 @@
 #   DEBIAN_ROOT  a Debian release whose fresh minbase root, made by
 #                debootstrap, the .deb is installed in, run in and purged from
 #   FILES        the zip's files, in their order
+#   SAMPLE       the record whose build draws the zip's ballon.BMP, in its
+#                clean environment: a Linux build with RUN native
 #   DOWNLOAD     the file's name in the release, @V@ for the version
 #   PACKAGES     the Debian packages that it needs to be built, tested and
 #                checked; one of another architecture (libc6:arm64) has apt
@@ -96,6 +98,7 @@ ballon_target(linux-s390x KIND test
 ballon_target(windows-x64 KIND zip
   TOOLCHAIN mingw-w64
   FILES ballon_jaune.exe ballon.BMP README.txt LISEZMOI.txt
+  SAMPLE amd64
   DOWNLOAD ballon_jaune-@V@-windows-x64.zip
   PACKAGES g++-mingw-w64-x86-64-posix wine wine64 icoutils zip
   BYTES g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev zip

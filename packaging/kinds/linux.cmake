@@ -24,14 +24,21 @@ function(ballon_linux_build name)
     set(byproducts ${dir}/${t_DOWNLOAD})
     ballon_ship(${name} ${dir}/${t_DOWNLOAD})
   endif()
-  # The first build that runs here draws the zip's sample, in its clean
-  # environment.
-  get_property(sample GLOBAL PROPERTY ballon_sample)
-  if(NOT sample AND t_RUN STREQUAL "native")
-    set_property(GLOBAL PROPERTY ballon_sample ${dir}/make_sample ${name})
-    list(APPEND byproducts ${dir}/make_sample)
+  if(t_RUN STREQUAL "native")
+    list(APPEND byproducts ${dir}/make_sample) # which can draw the zip's sample
   endif()
   ballon_sub_build(${name} PROGRAM ${program} TARGETS ${targets} BYPRODUCTS ${byproducts} ARGS ${args})
+endfunction()
+
+# The sample drawer that the record NAME's build makes, in its clean
+# environment, into out: NAME must be a Linux build that runs here.
+function(ballon_linux_sample out name)
+  ballon_record(${name} "")
+  if(NOT t_KIND MATCHES "^(deb|tarball|test)$" OR NOT t_RUN STREQUAL "native")
+    message(FATAL_ERROR "packaging/targets.cmake: the sample is drawn by ${name}, "
+      "which is no record of a Linux build with RUN native")
+  endif()
+  set(${out} ${CMAKE_BINARY_DIR}/${name}/make_sample PARENT_SCOPE)
 endfunction()
 
 # The command words that run the record's program here: nothing, or qemu

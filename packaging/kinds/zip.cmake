@@ -3,6 +3,7 @@
 # packaging/windows/, flat, so that "Extract all" gives one folder. Checked
 # for its files, its texts' line ends, its run under Wine and the exe's
 # resources, ASLR and DEP.
+include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake) # for the sample's drawer
 include(${PROJECT_SOURCE_DIR}/tests/e2e_suite.cmake)
 
 # Wine reads its prefix's path in the locale's character set: without a
@@ -12,21 +13,16 @@ set(ballon_wine_env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all LC_ALL=C.
 
 function(ballon_zip_build name)
   ballon_record(${name} ${version})
-  ballon_require(${name} FILES DOWNLOAD)
+  ballon_require(${name} FILES DOWNLOAD SAMPLE)
+  ballon_linux_sample(make_sample ${t_SAMPLE})
   set(program ${CMAKE_BINARY_DIR}/${name}/ballon_jaune.exe)
   ballon_sub_build(${name} PROGRAM ${program} TARGETS ballon_jaune ARGS -DCMAKE_BUILD_TYPE=Release)
-  get_property(sample GLOBAL PROPERTY ballon_sample)
-  if(NOT sample)
-    message(FATAL_ERROR "packaging/targets.cmake: the zip ${name} takes its sample from a Linux build that runs "
-      "here, but no record before it has RUN native")
-  endif()
-  list(GET sample 0 make_sample)
   # Each file of FILES: the exe, the sample, or a text of packaging/windows/
   # with Windows line ends.
   set(dir ${CMAKE_BINARY_DIR}/zip)
   set(zip ${dir}/${t_DOWNLOAD})
   set(commands "")
-  set(depends ${sample})
+  set(depends ${make_sample} ${t_SAMPLE})
   foreach(file IN LISTS t_FILES)
     if(file STREQUAL "ballon_jaune.exe")
       list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy ${program} ${file})
