@@ -1,8 +1,11 @@
 # Every build of the release, one record each. Adding a target is a
-# toolchain file in cmake/ and one record here: its build, packing, tests and
-# checks, the download names, the Debian packages that .ci/run installs and
-# the configure step checks for, the versions that the release's record
-# lists, and the table in docs/release.md all follow the records.
+# toolchain file in cmake/, one record here, `cmake -P packaging/query.cmake
+# docs` and, if it ships, its row in the download tables of README.md and
+# LISEZMOI.md (docs/release.md, "Adding a target"): its build, packing,
+# tests and checks, the download names, the Debian packages that .ci/run
+# installs and the configure step checks for, the versions that the
+# release's record lists, and the table in docs/release.md all follow the
+# records.
 #
 # ballon_target(NAME KIND kind field value...): NAME is the build's folder
 # and the first word of its tests' names.
