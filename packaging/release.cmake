@@ -4,8 +4,8 @@
 # build and a SHA256SUMS in a staging folder, which the tests check; and the
 # `publish` target, the release workflow's last step, which copies them into
 # BALLON_RELEASE_DIR once every test has passed.
-include(ExternalProject)
 include(${CMAKE_CURRENT_LIST_DIR}/target.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sub_build.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/release_dir.cmake)
 
 set(BALLON_RELEASE_DIR ${CMAKE_BINARY_DIR}/downloads CACHE PATH "Where the release leaves its downloads and SHA256SUMS")
@@ -72,59 +72,30 @@ if(EXISTS ${git_dir}/logs/HEAD)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${git_dir}/logs/HEAD)
 endif()
 
-# What ships takes nothing from the builder's environment (CFLAGS,
-# CMAKE_BUILD_TYPE, GZIP, TAR_OPTIONS, ZIPOPT, DESTDIR, DEB_*, EMCC_CFLAGS,
-# the locale and the time zone among them) but the last commit's time.
-set(clean env -i PATH=/usr/bin:/bin HOME=${CMAKE_BINARY_DIR}/home LC_ALL=C.UTF-8 TZ=UTC
-    SOURCE_DATE_EPOCH=${epoch})
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/home)
-
-# ballon_sub_build(NAME PROGRAM file [TARGETS target...] [BYPRODUCTS file...] ARGS option...)
-# The record NAME's build in BUILD_DIR/NAME, configured with its toolchain
-# and ARGS, in the clean environment. PROGRAM is the file that its tests run.
-function(ballon_sub_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "TARGETS;BYPRODUCTS;ARGS")
-  ballon_record(${name} ${version})
-  if(NOT arg_TARGETS)
-    set(arg_TARGETS all)
-  endif()
-  ExternalProject_Add(${name}
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
-    CONFIGURE_COMMAND ${clean} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G Ninja
-                      -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-                      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${t_TOOLCHAIN}.cmake -DBALLON_TESTS=OFF
-                      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${arg_ARGS}
-    BUILD_COMMAND ${clean} ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${arg_TARGETS}
-    BUILD_BYPRODUCTS ${arg_PROGRAM} ${arg_BYPRODUCTS}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD ON) # one at a time, so that their logs stay apart
-  set_property(GLOBAL PROPERTY ballon_${name}_program ${arg_PROGRAM})
-endfunction()
-
-# The file that the record NAME ships, and what the staging folder waits for
-# before it takes it.
-function(ballon_ship name file)
-  ballon_record(${name} ${version})
-  set_property(GLOBAL APPEND PROPERTY ballon_downloads ${file} ${t_DOWNLOAD})
-  set_property(GLOBAL APPEND PROPERTY ballon_staging_depends ${ARGN})
-endfunction()
-
-set(ballon_kinds "")
+# Each record built by the module of its kind, in a clean environment that
+# holds nothing of the builder's but the last commit's time, which gives the
+# program that its tests run and the file that it ships, if any.
+ballon_clean_env(clean ${epoch})
+set(downloads "") # pairs: the file, its name in the release
+set(shipped "")
+set(kinds "")
 foreach(name IN LISTS ballon_targets)
   ballon_record(${name} ${version})
-  if(NOT t_KIND IN_LIST ballon_kinds)
+  if(NOT t_KIND IN_LIST kinds)
     include(${CMAKE_CURRENT_LIST_DIR}/kinds/${t_KIND}.cmake)
-    list(APPEND ballon_kinds ${t_KIND})
+    list(APPEND kinds ${t_KIND})
   endif()
-  ballon_require(${name} TOOLCHAIN)
-  cmake_language(CALL ballon_${t_KIND}_build ${name})
+  set(download "")
+  cmake_language(CALL ballon_${t_KIND}_build ${name} VERSION ${version} ENV ${clean}
+    PROGRAM program_${name} DOWNLOAD download)
+  if(download)
+    ballon_require(${name} DOWNLOAD)
+    list(APPEND downloads ${download} ${t_DOWNLOAD})
+    list(APPEND shipped ${download})
+  endif()
 endforeach()
 
 # The staging folder: the downloads, the record and SHA256SUMS, made anew.
-get_property(downloads GLOBAL PROPERTY ballon_downloads) # pairs: the file, its name in the release
-get_property(staging_depends GLOBAL PROPERTY ballon_staging_depends)
 ballon_record_packages(record_bytes BYTES)
 list(APPEND record_bytes ${bytes})
 list(REMOVE_DUPLICATES record_bytes)
@@ -132,7 +103,7 @@ list(JOIN record_bytes " " record_bytes)
 add_custom_target(staging ALL
   COMMAND ${clean} bash ${PROJECT_SOURCE_DIR}/packaging/stage.sh ${staging} ${record_name} ${PROJECT_SOURCE_DIR}
           ${record_bytes} ${downloads}
-  DEPENDS ${ballon_targets} ${staging_depends}
+  DEPENDS ${ballon_targets} ${shipped}
   COMMENT "Gathering the downloads, the record and SHA256SUMS in ${staging}"
   VERBATIM)
 
@@ -156,22 +127,29 @@ add_custom_target(publish
   COMMENT "Publishing the tested release in ${BALLON_RELEASE_DIR}"
   VERBATIM)
 
-# The tests of the release, for tests/CMakeLists.txt to call once e2e_suite
-# is there: each record's, as its kind registers them, then the release's own.
-function(ballon_release_tests)
-  foreach(name IN LISTS ballon_targets)
-    ballon_record(${name} ${version})
-    cmake_language(CALL ballon_${t_KIND}_tests ${name})
-  endforeach()
-  add_test(NAME release.folder COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release_dir.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(release.folder PROPERTIES TIMEOUT 120)
-  # SHA256SUMS and the record, and the docs' tables against the records.
-  list(JOIN published " " published)
-  add_test(NAME release.staging
-    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh staging staging=${staging} record=${record_name}
-            "bytes=${record_bytes}" "downloads=${published}")
-  add_test(NAME release.docs
-    COMMAND ${CMAKE_COMMAND} -D version=${version} -D record=${record_name}
-            -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
-  set_tests_properties(release.staging release.docs PROPERTIES TIMEOUT 120)
-endfunction()
+# The tests of the release: each record's, as its kind registers them, on
+# its program and on its download as the staging folder holds it; then the
+# release's own.
+if(NOT BALLON_TESTS)
+  return()
+endif()
+foreach(name IN LISTS ballon_targets)
+  ballon_record(${name} ${version})
+  set(download "")
+  if(t_DOWNLOAD)
+    set(download DOWNLOAD ${staging}/${t_DOWNLOAD})
+  endif()
+  cmake_language(CALL ballon_${t_KIND}_tests ${name} VERSION ${version} PROGRAM ${program_${name}} ${download})
+endforeach()
+add_test(NAME release.folder COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release_dir.sh ${PROJECT_SOURCE_DIR})
+# SHA256SUMS and the record, and the docs' tables against the records.
+list(JOIN published " " published)
+add_test(NAME release.staging
+  COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check.sh staging staging=${staging} record=${record_name}
+          "bytes=${record_bytes}" "downloads=${published}")
+add_test(NAME release.docs
+  COMMAND ${CMAKE_COMMAND} -D version=${version} -D record=${record_name}
+          -P ${PROJECT_SOURCE_DIR}/packaging/query.cmake check-docs)
+set_tests_properties(release.folder release.staging release.docs PROPERTIES TIMEOUT 120)
+include(${PROJECT_SOURCE_DIR}/tests/time_limits.cmake)
+ballon_require_time_limits()

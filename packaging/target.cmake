@@ -2,7 +2,8 @@
 # makes, and what reads the records back. It only stores: the release
 # (release.cmake) builds and tests each record, and query.cmake answers
 # .ci/run and writes the docs' table, without a build.
-set(ballon_record_values KIND TOOLCHAIN LINK RUN CPU DEBIAN_ROOT DOWNLOAD ABOUT)
+include_guard(GLOBAL)
+set(ballon_record_values KIND TOOLCHAIN LINK RUN CPU DEBIAN_ROOT SAMPLE DOWNLOAD ABOUT)
 set(ballon_record_lists HARDENING DEPENDS FILES PACKAGES BYTES)
 set(ballon_targets "")
 

@@ -1,8 +1,11 @@
 # Every build of the release, one record each. Adding a target is a
-# toolchain file in cmake/ and one record here: its build, packing, tests and
-# checks, the download names, the Debian packages that .ci/run installs and
-# the configure step checks for, the versions that the release's record
-# lists, and the table in docs/release.md all follow the records.
+# toolchain file in cmake/, one record here, `cmake -P packaging/query.cmake
+# docs` and, if it ships, its row in the download tables of README.md and
+# LISEZMOI.md (docs/release.md, "Adding a target"): its build, packing,
+# tests and checks, the download names, the Debian packages that .ci/run
+# installs and the configure step checks for, the versions that the
+# release's record lists, and the table in docs/release.md all follow the
+# records.
 #
 # ballon_target(NAME KIND kind field value...): NAME is the build's folder
 # and the first word of its tests' names.
@@ -21,6 +24,8 @@
 #   DEBIAN_ROOT  a Debian release whose fresh minbase root, made by
 #                debootstrap, the .deb is installed in, run in and purged from
 #   FILES        the zip's files, in their order
+#   SAMPLE       the record whose build draws the zip's ballon.BMP, in its
+#                clean environment: a Linux build with RUN native
 #   DOWNLOAD     the file's name in the release, @V@ for the version
 #   PACKAGES     the Debian packages that it needs to be built, tested and
 #                checked; one of another architecture (libc6:arm64) has apt
@@ -96,6 +101,7 @@ ballon_target(linux-s390x KIND test
 ballon_target(windows-x64 KIND zip
   TOOLCHAIN mingw-w64
   FILES ballon_jaune.exe ballon.BMP README.txt LISEZMOI.txt
+  SAMPLE amd64
   DOWNLOAD ballon_jaune-@V@-windows-x64.zip
   PACKAGES g++-mingw-w64-x86-64-posix wine wine64 icoutils zip
   BYTES g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev zip

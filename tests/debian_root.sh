@@ -5,9 +5,10 @@
 # that its man pages, English and French, are where man looks for them; then
 # purges it and checks that nothing of it is left, and nothing else gone.
 # debootstrap makes the root once, from the archive that this machine's apt
-# uses and checked against Debian's keyring; CACHE_DIR keeps a tarball of it
-# for the next run. Needs root, for debootstrap and chroot; skips (77)
-# without, or without debootstrap.
+# uses and checked against Debian's keyring, in a temporary folder of this
+# test's own: it cannot work under a path with a space, as CACHE_DIR's may
+# be. CACHE_DIR keeps a tarball of it for the next run. Needs root, for
+# debootstrap and chroot; skips (77) without, or without debootstrap.
 #
 #   bash tests/debian_root.sh DEB SUITE CACHE_DIR REFERENCE MAKE_SAMPLE
 set -euo pipefail
@@ -56,12 +57,16 @@ if [ ! -f "$tarball" ]; then
     archive=$(mirror)
     [ -n "$archive" ] || fail "apt's sources name no archive for $suite"
     echo "making a $suite minbase root from $archive, once, into $tarball"
-    rm -rf "$cache/$suite.new"
+    # debootstrap runs chroot on the root's path unquoted.
+    new=$work/$suite.new
+    case $new in
+    *[[:space:]]*) fail "debootstrap cannot make a root in $new, whose path has a space: set TMPDIR to another folder" ;;
+    esac
     mkdir -p "$cache"
-    debootstrap --variant=minbase --keyring="$keyring" "$suite" "$cache/$suite.new" "$archive" \
+    debootstrap --variant=minbase --keyring="$keyring" "$suite" "$new" "$archive" \
         >"$cache/$suite.log" 2>&1 || { tail -20 "$cache/$suite.log"; fail "debootstrap failed"; }
-    tar -cf "$tarball.part" -C "$cache/$suite.new" .
-    rm -rf "$cache/$suite.new"
+    tar -cf "$tarball.part" -C "$new" .
+    rm -rf "$new"
     mv "$tarball.part" "$tarball"
 fi
 root=$work/root

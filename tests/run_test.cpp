@@ -111,9 +111,12 @@ TEST(Run, MissingInputGivesErreurAndAnEmptyOutput)
 }
 
 // A reader that goes away, as `ballon_jaune | head -n1` does, makes the
-// console writes fail and changes nothing else. In the second case the
-// output file is a FIFO, which the test drains only once it has closed the
-// reader: the program cannot print its closing prompt before then.
+// console writes fail and changes nothing else. Where the reader has gone
+// before the start, nothing is ever read: the status, the copy and the end
+// of the run are all there is to see. In the second case the output file is
+// a FIFO, which the test drains only once it has closed the reader: the
+// program cannot print its closing prompt before then, and what the reader
+// got must be the start of the console text.
 TEST(Run, ClosedStandardOutputChangesNothingElse)
 {
     const Bytes picture = bmp24(256, 256); // 196662 bytes, more than a pipe holds
@@ -141,10 +144,12 @@ TEST(Run, ClosedStandardOutputChangesNothingElse)
         p.child().type("\n");
         const Outcome o = p.wait();
         EXPECT_EQ(o.status, 0) << name;
-        const std::string all = report(picture.size(), 54) + kPrompt;
-        EXPECT_EQ(o.out, all.substr(0, o.out.size())) << name << ": what was read";
-        EXPECT_LT(o.out.size(), all.size()) << name << ": the prompt came after the reader had gone";
         EXPECT_EQ(after_first_line ? written : dir.get(kOut), want) << name;
+        if (after_first_line) {
+            const std::string all = report(picture.size(), 54) + kPrompt;
+            EXPECT_EQ(o.out, all.substr(0, o.out.size())) << name << ": what was read";
+            EXPECT_LT(o.out.size(), all.size()) << name << ": the prompt came after the reader had gone";
+        }
     }
 }
 

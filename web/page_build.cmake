@@ -1,15 +1,13 @@
 # The page built beside a native build, for the page's own tests (the
-# `page` preset): web/wasm.cmake's page, made by a build of its own under
-# this one with Emscripten (cmake/emscripten.cmake) as its toolchain, as
-# the release makes its `web` download. BALLON_PAGE_HTML names the page.
-include(ExternalProject)
-set(BALLON_PAGE_HTML ${CMAKE_BINARY_DIR}/page/ballon_jaune.html)
-ExternalProject_Add(page
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/page
-  CMAKE_ARGS -G Ninja -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-             -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake
-             -DCMAKE_BUILD_TYPE=Release -DBALLON_TESTS=OFF -DBALLON_WASM=page
-  BUILD_BYPRODUCTS ${BALLON_PAGE_HTML}
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+# `page` preset): the release's `web` record, built as the release builds it
+# (packaging/kinds/page.cmake), in a build of its own below this one with
+# Emscripten as its toolchain. BALLON_PAGE_HTML names the page. The page
+# holds no time, but a clean environment gives one: the builder's, or 0.
+include(${PROJECT_SOURCE_DIR}/packaging/kinds/page.cmake)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  set(epoch 0)
+endif()
+ballon_clean_env(clean ${epoch})
+ballon_page_build(web ENV ${clean} PROGRAM BALLON_PAGE_HTML)

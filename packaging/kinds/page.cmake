@@ -1,19 +1,37 @@
 # The program compiled to WebAssembly in one HTML page (web/wasm.cmake),
 # tested in the browsers against the native program (tests/browser/), and
-# checked to be the page that they ran.
+# checked to be the page that they ran. Both functions take what they use
+# from their arguments and the record NAME alone, so that a build other
+# than the release can make and test the page with them.
+include(${CMAKE_CURRENT_LIST_DIR}/../sub_build.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/browser/browser.cmake)
 
+# ballon_page_build(NAME ENV command... PROGRAM var [VERSION version] [DOWNLOAD var])
+# The page, built in the record NAME's build: PROGRAM and DOWNLOAD are both
+# set to it.
 function(ballon_page_build name)
-  ballon_record(${name} ${version})
-  ballon_require(${name} DOWNLOAD)
-  set(page ${CMAKE_BINARY_DIR}/${name}/ballon_jaune.html)
-  ballon_sub_build(${name} PROGRAM ${page} ARGS -DCMAKE_BUILD_TYPE=Release -DBALLON_WASM=page)
-  ballon_ship(${name} ${page})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;PROGRAM;DOWNLOAD" "ENV")
+  ballon_sub_build_dir(dir ${name})
+  set(page ${dir}/ballon_jaune.html)
+  ballon_sub_build(${name} ENV ${arg_ENV} PROGRAM ${page} ARGS -DCMAKE_BUILD_TYPE=Release -DBALLON_WASM=page)
+  set(${arg_PROGRAM} ${page} PARENT_SCOPE)
+  if(arg_DOWNLOAD)
+    set(${arg_DOWNLOAD} ${page} PARENT_SCOPE)
+  endif()
 endfunction()
 
+# ballon_page_tests(NAME PROGRAM page [NATIVE program] [DOWNLOAD file] [VERSION version])
+# NAME.browser.* run the page in each engine against NATIVE, the native
+# program (by default the ballon_jaune of this build); with DOWNLOAD,
+# NAME.package checks that the page that ships is the one they ran.
 function(ballon_page_tests name)
-  ballon_record(${name} ${version})
-  get_property(page GLOBAL PROPERTY ballon_${name}_program)
-  ballon_browser_test(${name}.browser ${page} $<TARGET_FILE:ballon_jaune>)
-  add_test(NAME ${name}.package COMMAND ${CMAKE_COMMAND} -E compare_files ${page} ${staging}/${t_DOWNLOAD})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;PROGRAM;NATIVE;DOWNLOAD" "")
+  if(NOT arg_NATIVE)
+    set(arg_NATIVE $<TARGET_FILE:ballon_jaune>)
+  endif()
+  ballon_browser_test(${name}.browser ${arg_PROGRAM} ${arg_NATIVE})
+  if(arg_DOWNLOAD)
+    add_test(NAME ${name}.package COMMAND ${CMAKE_COMMAND} -E compare_files ${arg_PROGRAM} ${arg_DOWNLOAD})
+    set_tests_properties(${name}.package PROPERTIES TIMEOUT 60)
+  endif()
 endfunction()
