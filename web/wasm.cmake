@@ -40,6 +40,9 @@ elseif(BALLON_WASM STREQUAL "page")
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
     -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS -sMAXIMUM_MEMORY=${page_memory})
+  # "Pas à pas" calls the program's stages one at a time and reads its
+  # state: web/pas_a_pas.cpp exports them, beside main.cpp as it is.
+  target_sources(ballon_jaune PRIVATE ${PROJECT_SOURCE_DIR}/web/pas_a_pas.cpp)
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
