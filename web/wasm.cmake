@@ -52,10 +52,10 @@ elseif(BALLON_WASM STREQUAL "page")
   set(page_scripts bmp.js explication.js rendu.js programme.js dessin.js travailleur.js page.js demarrer.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
+    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs --texte SOURCE_MAIN=${PROJECT_SOURCE_DIR}/main.cpp
             ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text} ${page_memory}
             ${page_scripts}
-    DEPENDS ballon_jaune web/assemble.mjs web/page.html web/page.css ${page_scripts}
+    DEPENDS ballon_jaune main.cpp web/assemble.mjs web/page.html web/page.css ${page_scripts}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
     VERBATIM)
