@@ -66,14 +66,21 @@ function aLire({ taille, debut }, tailleFichier, memoire) {
 // `avance(lu, sur)` says how far the read has got, and what it gives once the
 // read is over is awaited before the program starts.
 async function tourner(fichier, source, o) {
-  const lu = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
-  const longueur = aLire(lu, fichier.size, o.memoire);
-  const octets = await rassembler(source(0, longueur), longueur, o.avance);
+  const { lu, octets } = await lireFichier(fichier, source, o);
   await o.avance(octets.length, octets.length);
   const vues = vuesDirectes(lu, fichier.size, o.plus);
   vues?.originale.prendre(0, octets);
   const { texte, copie } = await executer(octets, vues?.copie, o.enOctets);
   return { texte, copie, images: await dessinees(vues) };
+}
+
+// The bytes of the file that the program reads, from `source(debut, fin)`,
+// and what its first bytes say (lireEntete). o: { memoire, avance } as for
+// tourner(), `avance` if any.
+async function lireFichier(fichier, source, o) {
+  const lu = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
+  const longueur = aLire(lu, fichier.size, o.memoire);
+  return { lu, octets: await rassembler(source(0, longueur), longueur, o.avance) };
 }
 
 // Runs the program once, a new instance each time, on `octets` as its
@@ -83,11 +90,25 @@ async function tourner(fichier, source, o) {
 // copy is made once, from the program's own buffer. With `enOctets` the parts
 // stay bytes instead, for the page to make the Blob. `vue`, if given, sees
 // them go by.
-function executer(octets, vue = null, enOctets = false) {
+async function executer(octets, vue = null, enOctets = false) {
+  const { sortie, parties } = await instancier(octets, { vue, enOctets });
+  return { texte: texteDe(sortie), copie: copieDe(parties, enOctets) };
+}
+
+const texteDe = (sortie) => new TextDecoder().decode(Uint8Array.from(sortie));
+const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, { type: "image/bmp" }));
+
+// A new instance of the program on `octets`, as executer() says, once its
+// main has run; with `pasAPas`, once it is ready and its main not run, for
+// its stages to be called one at a time (etapes.js). Gives the instance
+// (`programme`), and the bytes of its standard output and the parts of its
+// copy, which grow as it goes on.
+function instancier(octets, { vue = null, enOctets = false, pasAPas = false }) {
   return new Promise((resolve, reject) => {
     const sortie = [];
     const parties = [];
     ballonJaune({
+      noInitialRun: pasAPas,
       stdin: () => null,
       stdout: (octet) => sortie.push(octet & 0xff),
       stderr: () => {},
@@ -105,10 +126,7 @@ function executer(octets, vue = null, enOctets = false) {
         FS.mkdev("ballon_jaune.BMP", 0o666, copie);
         FS.writeFile("ballon.BMP", octets, { canOwn: true }); // read where it is, with no copy
       }],
-      postRun: [() => resolve({
-        texte: new TextDecoder().decode(Uint8Array.from(sortie)),
-        copie: enOctets ? parties : new Blob(parties, { type: "image/bmp" }),
-      })],
+      postRun: [(programme) => resolve({ programme, sortie, parties })],
       onAbort: reject,
     }).catch(reject);
   });
