@@ -13,6 +13,11 @@
 //       and whether they end the range
 //   { type: "dessiner", images, plus }
 //       draw these Blobs (or nulls) with the browser's decoder
+//   { type: "pas", fichier, memoire }
+//       read `fichier` as "executer" does, and make a program of its own on
+//       it whose stages are to be called one at a time (etapes.js)
+//   { type: "etape" }
+//       call the stepped program's next stage
 // To the page:
 //   { type: "parti" }
 //       the worker runs: one that fails before saying so did not start
@@ -33,9 +38,16 @@
 //       the program stopped before its end, or the file could not be read
 //   { type: "images", images }
 //       the pictures that "dessiner" asked for, ImageBitmaps or nulls
+//   { type: "pret", etat }
+//       the stepped program is made, and its state before any stage is
+//       `etat` (lireEtat())
+//   { type: "fait", numero, etat, sortie, attente, ecrits, groupes, copie }
+//       the stage has run, and left what commencerPas() says; `copie`, after
+//       the last one, goes as it does in "fin", and is null before
 function travailleur() {
   const recus = []; // the "morceau"s that have come and not been read
   let reveil = () => {};
+  let pas = null; // the stepped program, once made
   onmessage = async ({ data }) => {
     if (data.type === "morceau") {
       recus.push(data);
@@ -47,6 +59,11 @@ function travailleur() {
     } else if (data.type === "executer") {
       postMessage({ type: "parti" });
       await executerIci(data);
+    } else if (data.type === "pas") {
+      postMessage({ type: "parti" });
+      pas = await pasIci(data);
+    } else if (data.type === "etape") {
+      etapeIci();
     }
   };
 
@@ -69,13 +86,19 @@ function travailleur() {
     }
   }
 
-  async function executerIci({ fichier, memoire, plus }) {
-    let source = (debut, fin) => morceaux(fichier.slice(debut, fin));
+  // The file's slices where this worker may read it, or else the page's.
+  async function sourceDe(fichier) {
+    const source = (debut, fin) => morceaux(fichier.slice(debut, fin));
     try {
       await rassembler(source(0, 1), 1);
+      return source;
     } catch {
-      source = parLaPage;
+      return parLaPage;
     }
+  }
+
+  async function executerIci({ fichier, memoire, plus }) {
+    const source = await sourceDe(fichier);
     const enOctets = source === parLaPage;
     const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
     let fin;
@@ -87,5 +110,29 @@ function travailleur() {
     }
     const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
     postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie }, [...fin.images.filter(Boolean), ...parties]);
+  }
+
+  async function pasIci({ fichier, memoire }) {
+    const source = await sourceDe(fichier);
+    try {
+      const programme = await commencerPas(fichier, source, { memoire, enOctets: source === parLaPage });
+      postMessage({ type: "pret", etat: programme.etat });
+      return programme;
+    } catch (e) {
+      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+      return null;
+    }
+  }
+
+  function etapeIci() {
+    let fait;
+    try {
+      fait = pas.suivante();
+    } catch (e) {
+      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+      return;
+    }
+    const parties = Array.isArray(fait.copie) ? fait.copie.map((p) => p.buffer) : [];
+    postMessage({ type: "fait", ...fait, copie: Array.isArray(fait.copie) ? parties : fait.copie }, parties);
   }
 }
