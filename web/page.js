@@ -29,6 +29,7 @@ function page(script) {
   const ILLISIBLE = new Error("unreadable");
   // A file that has gone since it was chosen cannot be read.
   const illisible = (raison) => /NotFound|NotReadable/.test(raison);
+  const pasAPas = sectionPasAPas({ source, memoire: MEMOIRE, envoyer, enBlob });
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   entree.addEventListener("change", () => {
@@ -63,6 +64,7 @@ function page(script) {
     tour.abort();
     tour = new AbortController();
     const { signal } = tour;
+    pasAPas.arreter();
     if (adresse) URL.revokeObjectURL(adresse);
     adresse = null;
     journal.textContent = "";
@@ -88,6 +90,7 @@ function page(script) {
       return;
     }
     if (!signal.aborted) await montrer(fichier, fin, signal);
+    if (!signal.aborted) pasAPas.proposer(fichier);
   }
 
   // What the worker says of the read, in the status line.

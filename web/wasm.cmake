@@ -48,8 +48,9 @@ elseif(BALLON_WASM STREQUAL "page")
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   # The page's scripts, in the order that they go in after the program's:
   # the format, what the page says, the run, the pictures, the worker, the
-  # page itself and, last, the choice between those two.
-  set(page_scripts bmp.js explication.js rendu.js programme.js dessin.js travailleur.js page.js demarrer.js)
+  # page itself and, last, the choice between those two. "Pas à pas" has
+  # main.cpp's source and state, what it says, its run and its section.
+  set(page_scripts bmp.js explication.js rendu.js source.js etat.js pas_a_pas.js programme.js etapes.js dessin.js travailleur.js pas_a_pas_vue.js page.js demarrer.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs --texte SOURCE_MAIN=${PROJECT_SOURCE_DIR}/main.cpp
