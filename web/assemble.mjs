@@ -3,21 +3,28 @@
 // then the page's own scripts, in their order; the policy allows exactly
 // these two, and a worker made from them, and nothing from elsewhere.
 //
-//   node web/assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...
+//   node web/assemble.mjs [--texte NAME=FILE]... TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...
 //
-// The style sits beside the template, as page.css.
+// The style sits beside the template, as page.css. Each --texte puts the text
+// of FILE into the script as the string constant NAME, ahead of the page's
+// scripts: what the page shows of main.cpp is taken from it at build time.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 
-const [template, programJs, out, memory, ...scripts] = process.argv.slice(2);
-if (scripts.length === 0) {
-  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...");
+const args = process.argv.slice(2);
+const texts = [];
+while (args[0] === "--texte") texts.push(args.splice(0, 2)[1].split(/=(.*)/s));
+const [template, programJs, out, memory, ...scripts] = args;
+if (scripts.length === 0 || texts.some(([name, file]) => !/^[A-Z_]+$/.test(name) || !file)) {
+  console.error("usage: node assemble.mjs [--texte NAME=FILE]... TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...");
   process.exit(2);
 }
 const read = (path) => readFileSync(path, "utf8");
 const style = read(join(dirname(template), "page.css"));
-const script = [programJs, ...scripts].map((file) => read(file).trimEnd() + "\n").join("");
+// A "<" written as an escape can close no tag.
+const constant = ([name, file]) => `const ${name} = ${JSON.stringify(read(file)).replace(/</g, "\\u003c")};\n`;
+const script = [read(programJs).trimEnd() + "\n", ...texts.map(constant), ...scripts.map((file) => read(file).trimEnd() + "\n")].join("");
 
 // An inline block ends at the first closing tag, wherever it stands.
 for (const [text, tag] of [[style, "</style"], [script, "</script"], [script, "<!--"]]) {

@@ -29,6 +29,7 @@ function page(script) {
     // The pictures are drawn at most at the screen's size.
     plus: Math.max(screen.width, screen.height) * devicePixelRatio,
   });
+  ici.pasAPas = sectionPasAPas({ source: ici.source }); // pas_a_pas_vue.js
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   ici.entree.addEventListener("change", () => {
@@ -66,6 +67,7 @@ async function lancer(fichier) {
   ici.tour.abort();
   ici.tour = new AbortController();
   const { signal } = ici.tour;
+  ici.pasAPas.arreter();
   if (ici.adresse) URL.revokeObjectURL(ici.adresse);
   ici.adresse = null;
   ici.journal.textContent = "";
@@ -91,6 +93,7 @@ async function lancer(fichier) {
     return;
   }
   if (!signal.aborted) await montrer(fichier, fin, signal);
+  if (!signal.aborted) ici.pasAPas.proposer(fichier);
 }
 
 // What the worker says of the read, in the status line.

@@ -14,12 +14,27 @@ async function tourner(fichier, source, o) {
 }
 
 // Runs the program once, a new instance each time, on a file of `taille`
-// bytes as its ballon.BMP. Each of its reads there waits for the bytes of
-// `source(debut, fin)`, which go straight into its buffer. Its standard
-// input is at its end at once, so that it does not wait for ENTER; its
-// standard output is kept byte for byte. Its ballon_jaune.BMP is a device
-// whose writes become the parts of a Blob: the copy is made once, from the
-// program's own buffer. o:
+// bytes as its ballon.BMP: instancier() as o says, then its main. Gives its
+// console text and its copy.
+async function executer(taille, source, o) {
+  const { programme, sortie, parties, panne } = await instancier(taille, source, o);
+  await programme.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
+  if (panne()) throw panne();
+  return { texte: texteDe(sortie), copie: copieDe(parties, o.enOctets) };
+}
+
+const texteDe = (sortie) => new TextDecoder().decode(Uint8Array.from(sortie));
+const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, { type: "image/bmp" }));
+
+// A new instance of the program, its main not run (executer() runs it, a
+// stepped run calls its stages one at a time: etapes.js), on a file of
+// `taille` bytes as its ballon.BMP. Each of its reads there waits for the
+// bytes of `source(debut, fin)`, which go straight into its buffer; a stage
+// that reads is called through ccall with `async`. Its standard input is at
+// its end at once, so that it does not wait for ENTER; its standard output is
+// kept byte for byte. Its ballon_jaune.BMP is a device whose writes become
+// the parts of a Blob: the copy is made once, from the program's own buffer.
+// o:
 //   vues      { originale, copie }, which see the bytes read and written go
 //             by, or null
 //   enOctets  the copy's parts stay bytes, TRANCHE at most each, for the page
@@ -27,10 +42,14 @@ async function tourner(fichier, source, o) {
 //   avance    avance(lu, sur) as a long read goes, and avance(lu, lu) at the
 //             end of each read, whose result is awaited before the program
 //             goes on
-function executer(taille, source, o) {
+// Gives the instance (`programme`), the bytes of its standard output and the
+// parts of its copy, which grow as it goes on, and panne(): a read that
+// failed (the file has gone, say), which the run must not end as if all
+// had gone well, or null.
+function instancier(taille, source, o) {
   const sortie = [];
   const parties = [];
-  let panne = null; // a read that failed: the file has gone, say
+  let panne = null;
   const avance = o.avance ?? (() => {});
   // The bytes of ballon.BMP from `position` into the read's buffers, each
   // [address, length], in their order; how many there were.
@@ -87,12 +106,5 @@ function executer(taille, source, o) {
       });
       FS.mkdev("ballon_jaune.BMP", 0o666, copie);
     }],
-  }).ready.then(async (M) => {
-    await M.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
-    if (panne) throw panne;
-    return {
-      texte: new TextDecoder().decode(Uint8Array.from(sortie)),
-      copie: o.enOctets ? parties : new Blob(parties, { type: "image/bmp" }),
-    };
-  });
+  }).ready.then((programme) => ({ programme, sortie, parties, panne: () => panne }));
 }

@@ -15,6 +15,11 @@
 //       draw these Blobs (or nulls) with the browser's decoder
 //   { type: "compter", fichier, copie }
 //       count the bytes where the copy differs from the file (two Blobs)
+//   { type: "pas", fichier }
+//       make a program of its own on `fichier` (as "executer" reads it),
+//       whose stages are to be called one at a time (etapes.js)
+//   { type: "etape" }
+//       call the stepped program's next stage
 // To the page:
 //   { type: "parti" }
 //       the worker runs: one that fails before saying so did not start
@@ -37,9 +42,16 @@
 //       the pictures that "dessiner" asked for, ImageBitmaps or nulls
 //   { type: "compte", changes }
 //       how many bytes "compter" found changed
+//   { type: "pret", etat }
+//       the stepped program is made, and its state before any stage is
+//       `etat` (lireEtat())
+//   { type: "fait", numero, etat, sortie, attente, ecrits, groupes, copie }
+//       the stage has run, and left what commencerPas() says; `copie`, after
+//       the last one, goes as it does in "fin", and is null before
 function travailleur() {
   const recus = []; // the "morceau"s that have come and not been read
   let reveil = () => {};
+  let pas = null; // the stepped program, once made
   onmessage = async ({ data }) => {
     if (data.type === "morceau") {
       recus.push(data);
@@ -53,6 +65,11 @@ function travailleur() {
     } else if (data.type === "executer") {
       postMessage({ type: "parti" });
       await executerIci(data);
+    } else if (data.type === "pas") {
+      postMessage({ type: "parti" });
+      pas = await pasIci(data);
+    } else if (data.type === "etape") {
+      await etapeIci();
     }
   };
 
@@ -75,13 +92,19 @@ function travailleur() {
     }
   }
 
-  async function executerIci({ fichier, plus }) {
-    let source = (debut, fin) => morceaux(fichier.slice(debut, fin));
+  // The file's slices where this worker may read it, or else the page's.
+  async function sourceDe(fichier) {
+    const source = (debut, fin) => morceaux(fichier.slice(debut, fin));
     try {
       await rassembler(source(0, 1), 1);
+      return source;
     } catch {
-      source = parLaPage;
+      return parLaPage;
     }
+  }
+
+  async function executerIci({ fichier, plus }) {
+    const source = await sourceDe(fichier);
     const enOctets = source === parLaPage;
     const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
     let fin;
@@ -95,5 +118,29 @@ function travailleur() {
     const images = await Promise.all(fin.images.map((image) => image && createImageBitmap(image).catch(() => null)));
     const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
     postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
+  }
+
+  async function pasIci({ fichier }) {
+    const source = await sourceDe(fichier);
+    try {
+      const programme = await commencerPas(fichier, source, { enOctets: source === parLaPage });
+      postMessage({ type: "pret", etat: programme.etat });
+      return programme;
+    } catch (e) {
+      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+      return null;
+    }
+  }
+
+  async function etapeIci() {
+    let fait;
+    try {
+      fait = await pas.suivante();
+    } catch (e) {
+      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+      return;
+    }
+    const parties = Array.isArray(fait.copie) ? fait.copie.map((p) => p.buffer) : [];
+    postMessage({ type: "fait", ...fait, copie: Array.isArray(fait.copie) ? parties : fait.copie }, parties);
   }
 }

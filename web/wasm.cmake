@@ -46,21 +46,25 @@ elseif(BALLON_WASM STREQUAL "page")
     -sASYNCIFY -sASYNCIFY_IMPORTS=wasi_snapshot_preview1.fd_read
     --js-library ${PROJECT_SOURCE_DIR}/web/lecture_asynchrone.js)
   set_property(TARGET ballon_jaune APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/lecture_asynchrone.js)
+  # "Pas à pas" calls the program's stages one at a time and reads its
+  # state: web/pas_a_pas.cpp exports them, beside main.cpp as it is.
+  target_sources(ballon_jaune PRIVATE ${PROJECT_SOURCE_DIR}/web/pas_a_pas.cpp)
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   # The page's scripts, in the order that they go in after the program's:
   # the format, what the page says, reading blobs, the run, the pictures, the
   # worker, the page itself and what it shows of a run, and, last, the
-  # choice between worker and page.
-  set(page_scripts bmp.js explication.js rendu.js blobs.js programme.js dessin.js travailleur.js page.js resultats.js
-      demarrer.js)
+  # choice between worker and page. "Pas à pas" has main.cpp's source and
+  # state, what it says, its run and its section.
+  set(page_scripts bmp.js explication.js rendu.js source.js etat.js pas_a_pas.js blobs.js programme.js etapes.js dessin.js
+      travailleur.js page.js resultats.js pas_a_pas_vue.js demarrer.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
+    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs --texte SOURCE_MAIN=${PROJECT_SOURCE_DIR}/main.cpp
             ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text}
             ${page_scripts}
-    DEPENDS ballon_jaune web/assemble.mjs web/page.html web/page.css ${page_scripts}
+    DEPENDS ballon_jaune main.cpp web/assemble.mjs web/page.html web/page.css ${page_scripts}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
     VERBATIM)

@@ -34,6 +34,7 @@ import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
 import { facts, loadPage, runNative, section } from "../page/section.mjs";
+import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -448,6 +449,20 @@ try {
   });
   await closeTab(tab);
 
+  // "Pas à pas" (pas_a_pas.mjs), on a page of its own; the screenshot for the README.
+  {
+    const stepping = await engine.open(pageUrl);
+    const o = { choose, axe, step: STEP };
+    fs.mkdirSync(outDir, { recursive: true });
+    for (const c of cases.filter((x) => ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp"].includes(x.file)))
+      await check(`"Pas à pas": ${c.name}, stepped to its end with the keyboard`, () => stepThrough(stepping, c, o));
+    await check('"Pas à pas": the balloon stepped to its end, then again after "Recommencer"', async () =>
+      [await stepThrough(stepping, picture, { ...o, shot: { after: "colorer_image", file: path.join(outDir, "pas-a-pas.png") } }),
+        await restart(stepping, picture, o)].filter(Boolean).join("; "));
+    await check('"Pas à pas": a new choice ends the stepped run', () => newChoice(stepping, cases[3], cases[0], o));
+    await closeTab(stepping);
+  }
+
   await check("a file dropped on the page", async () => {
     const fresh = await engine.open(pageUrl);
     const c = cases[1];
@@ -467,6 +482,13 @@ try {
     const d = differences(await shown(fresh, true), cases[2].want, cases[2], { worker: false });
     await closeTab(fresh, (s) => /worker/i.test(s)); // the refusal itself
     return d.join("; ");
+  });
+
+  await check('"Pas à pas" where the policy refuses a worker: on the page', async () => {
+    const fresh = await engine.open(noWorkerUrl);
+    const d = await stepThrough(fresh, cases[3], { choose, axe, step: STEP });
+    await closeTab(fresh, (s) => /worker/i.test(s));
+    return d;
   });
 
   await check("no request beyond the page, no dialog, no policy violation, no script error",

@@ -28,9 +28,9 @@ const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 
 // The native program on `bytes` as its ballon.BMP, started as a shell
 // would, its input at its end: its standard output, and what the page needs
-// of its copy (the first groups, and how many bytes differ from the file's,
-// a short file counted as zero-filled). `c.page` stands in for it where the
-// page's program gives another output.
+// of its copy (its first 16 bytes, the first groups, and how many bytes
+// differ from the file's, a short file counted as zero-filled). `c.page`
+// stands in for it where the page's program gives another output.
 export function runNative(native, c) {
   if (c.page) return summary(c.bytes, c.page(c.bytes));
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-native-"));
@@ -51,7 +51,7 @@ function summary(bytes, { stdout, copy }) {
   for (let i = 0; i < copy.length; i++) if (copy[i] !== (i < bytes.length ? bytes[i] : 0)) changed++;
   const start = bytes.length >= 14 ? bytes.readUInt32LE(10) : 0;
   const groups = Buffer.from(copy.subarray(start, start + 24));
-  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups } };
+  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups, head: Buffer.from(copy.subarray(0, 16)) } };
 }
 
 // The facts of a case as the page gathers them after a run, from the file

@@ -1,0 +1,164 @@
+// "Pas à pas" under Node, with no browser: the page's own script, taken from
+// the page as it is built (its program compiled with web/pas_a_pas.cpp), run
+// as plain script in a context of its own. main.cpp's stages and state must
+// be found in the source that the page holds; each case is stepped to its
+// end as the page's worker steps it (commencerPas), and after every stage
+// the state read from the program's memory must be what the fixture's bytes
+// give, the console and the copy what the native program gives, and what
+// the section says the text in tests/page/pas_a_pas/ where there is one.
+// A declaration of web/pas_a_pas.cpp that no longer matches main.cpp reads
+// back another state, or another size than main.cpp's type.
+//
+//   node tests/page/pas_a_pas_test.mjs PAGE_HTML NATIVE_PROGRAM
+//
+// One line per check, then "N passed, N failed"; exit status 1 on a failure.
+import { createHash } from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import vm from "node:vm";
+import { fileURLToPath } from "node:url";
+import { CASES } from "./fixtures.mjs";
+import { runNative } from "./section.mjs";
+import { STAGES, wanted } from "./pas_a_pas.mjs";
+import { differs, typography } from "./textes.mjs";
+
+const [pageArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
+if (!nativeArg) {
+  console.error("usage: node pas_a_pas_test.mjs PAGE_HTML NATIVE_PROGRAM");
+  process.exit(2);
+}
+const here = path.dirname(fileURLToPath(import.meta.url));
+const expected = path.join(here, "pas_a_pas");
+const mainCpp = fs.readFileSync(path.join(here, "../../main.cpp"), "utf8");
+
+// The page's one inline script, as the worker runs it: no document.
+const html = fs.readFileSync(pageArg, "utf8");
+const script = html.slice(html.indexOf("<script>") + 8, html.lastIndexOf("</script>"));
+const context = vm.createContext({ atob, Blob, TextDecoder, WebAssembly, console, crypto, setTimeout, clearTimeout, performance });
+vm.runInContext(script, context, { filename: "ballon_jaune.html" });
+const page = (name) => vm.runInContext(name, context);
+
+let passed = 0;
+let failed = 0;
+function report(name, why) {
+  if (why) failed++;
+  else passed++;
+  console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
+}
+const same = (got, want) => JSON.stringify(got) === JSON.stringify(want);
+const show = (x) => JSON.stringify(x, (k, v) => (v instanceof Uint8Array || v?.type === "Buffer" ? `<${Buffer.from(v.data ?? v).toString("hex")}>` : v));
+
+// main.cpp as its developer wrote it: its state and stages.
+const STATE = [
+  ["orgBMPfile", "std::FILE*", 4], ["blueBMPfile", "std::FILE*", 4], ["infilename", "char[11]", 11],
+  ["outfilename", "char[17]", 17], ["fileheader", "unsigned char[14]", 14], ["filecontent", "unsigned char*", 4],
+  ["taillefichier", "std::int32_t", 4], ["offset", "std::int32_t", 4],
+];
+const CLOSES = { mettre_donnees_dans_tableau: ["orgBMPfile"], enregistrer_image_filtree: ["blueBMPfile"] };
+const FREES = { quitter: ["filecontent"] };
+
+{
+  const why = [];
+  if (page("SOURCE_MAIN") !== mainCpp) why.push("the page's main.cpp is not the repository's");
+  const { lignes, variables, etapes } = page("lireSource")(mainCpp);
+  const types = variables.map((v) => [v.nom, v.type, lignes[v.ligne - 1].includes(` ${v.nom}`)]);
+  if (!same(types, STATE.map(([n, t]) => [n, t, true]))) why.push(`state ${show(types)}`);
+  if (!same(etapes.map((e) => e.nom), STAGES)) why.push(`stages ${etapes.map((e) => e.nom)}`);
+  const main = lignes.indexOf("int main()") + 1;
+  for (const e of etapes) {
+    if (!new RegExp(`^(void|int) ${e.nom}\\(\\)$`).test(lignes[e.debut - 1]) || lignes[e.fin - 1] !== "}")
+      why.push(`${e.nom} found at lines ${e.debut}-${e.fin}`);
+    if (lignes[e.appel - 1] !== `    ${e.nom}();` || e.appel < main) why.push(`${e.nom} called at line ${e.appel}`);
+    if (!same(e.ferme, CLOSES[e.nom] ?? []) || !same(e.libere, FREES[e.nom] ?? [])) why.push(`${e.nom} closes ${e.ferme}, frees ${e.libere}`);
+  }
+  report("main.cpp's state and stages, found in the page's source", why.join("; "));
+}
+
+// The state as the test reads it: what `wanted` holds, from lireEtat().
+function observed(etat) {
+  const v = Object.fromEntries(etat.map((x) => [x.nom, x.valeur]));
+  return {
+    streams: [v.orgBMPfile.pointeur !== 0, v.blueBMPfile.pointeur !== 0],
+    header: Buffer.from(v.fileheader.octets),
+    size: v.taillefichier.nombre,
+    offset: v.offset.nombre,
+    buffer: v.filecontent.pointeur !== 0,
+    head: v.filecontent.premiers && Buffer.from(v.filecontent.premiers),
+    names: [v.infilename.texte, v.outfilename.texte],
+  };
+}
+const pick = (w) => ({ streams: w.streams, header: w.header, size: w.size, offset: w.offset, buffer: w.buffer, head: w.head,
+  names: ["ballon.BMP", "ballon_jaune.BMP"] });
+const sha256 = async (blob) => createHash("sha256").update(Buffer.from(await blob.arrayBuffer())).digest("hex");
+
+// Steps a case to its end: the differences from what it must leave, and
+// what the section says at each stage.
+async function step(c, native) {
+  const want = wanted(c, native);
+  const blob = new Blob([c.bytes]);
+  const source = (debut, fin) => page("morceaux")(blob.slice(debut, fin));
+  const run = await page("commencerPas")(blob, source, { enOctets: false });
+  const d = [];
+  const sizes = run.etat.map((v) => [v.nom, v.taille]);
+  if (!same(sizes, STATE.map(([n, , s]) => [n, s]))) d.push(`sizes in memory ${show(sizes)}, not main.cpp's`);
+  if (!same(observed(run.etat), pick(want[0]))) d.push(`before: state ${show(observed(run.etat))}`);
+  const words = [];
+  let previous = run.etat;
+  let before = "";
+  for (let k = 0; k < STAGES.length; k++) {
+    const fait = await run.suivante();
+    const w = want[k + 1];
+    const got = observed(fait.etat);
+    if (!same(got, pick(w))) d.push(`after ${STAGES[k]}: state ${show(got)}, want ${show(pick(w))}`);
+    if (fait.sortie !== w.stdout || fait.attente !== w.pending)
+      d.push(`after ${STAGES[k]}: console ${show([fait.sortie, fait.attente])}, want ${show([w.stdout, w.pending])}`);
+    if (fait.ecrits !== w.written) d.push(`after ${STAGES[k]}: ${fait.ecrits} bytes written, want ${w.written}`);
+    if (STAGES[k] === "colorer_image" && w.size > 0 && fait.groupes?.changes !== native.copy.changed)
+      d.push(`colorer_image changed ${fait.groupes?.changes} bytes, the native program ${native.copy.changed}`);
+    words.push(said(fait, { precedent: previous, sortie: before, tailleFichier: c.bytes.length }));
+    [previous, before] = [fait.etat, fait.sortie];
+    if (k === STAGES.length - 1) {
+      if (fait.copie.size !== native.copy.size || await sha256(fait.copie) !== native.copy.sha256)
+        d.push(`the copy of ${fait.copie.size} bytes is not the native ballon_jaune.BMP of ${native.copy.size}`);
+    } else if (fait.copie !== null) d.push(`a copy after ${STAGES[k]}`);
+  }
+  return { d, words };
+}
+
+// What the section says after a stage, as text: the status, the marks, the
+// state and what the stage did, the console and what it still holds.
+// Addresses depend on the build: they read as 0x….
+function said(fait, avant) {
+  const source = page("lireSource")(mainCpp);
+  const lines = [
+    `## ${page("annoncePas")(source, fait.numero)}`,
+    page("legendeSource")(source, fait.numero, true),
+    page("enTexte")(page("decrirePas")(source, fait, avant)).trimEnd(),
+    "[console]",
+    ...fait.sortie.split("\n").slice(0, -1).map((l) => `> ${l}`),
+    page("enTexte")(page("decrireAttente")(fait.attente)).trimEnd(),
+  ];
+  return lines.filter(Boolean).join("\n").replace(/0x[0-9a-f]+/g, "0x…");
+}
+
+// The words, for the cases that the browser test steps too and the refusal
+// by memory; the state, for every case but the slow ones.
+const WORDS = ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp", "taille-768m.bmp"];
+for (const c of CASES.filter((x) => !x.slow)) {
+  try {
+    const native = runNative(nativeArg, c);
+    const { d, words } = await step(c, native);
+    report(`${c.name}: stepped to its end`, d.join("; "));
+    if (!WORDS.includes(c.file)) continue;
+    const text = [page("legendeSource")(page("lireSource")(mainCpp), 0, false), page("enTexte")(page("avantPas")(
+      page("lireSource")(mainCpp), c.file)).trimEnd(), ...words].join("\n\n") + "\n";
+    const bad = typography(text.split("\n").filter((l) => !l.startsWith("> ")).join("\n")); // the program's lines aside
+    report(`${c.name}: what the section says`, bad ? `a plain space where French wants a no-break one: "${bad}"` :
+      differs(text, path.join(expected, `${c.file.replace(/\.[^.]+$/, "")}.txt`)));
+  } catch (e) {
+    report(c.name, e.stack);
+  }
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

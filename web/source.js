@@ -1,0 +1,44 @@
+"use strict";
+// main.cpp as "Pas à pas" shows it (SOURCE_MAIN, its text, put in at build
+// time by assemble.mjs), and what the section needs to find in it: the
+// program's state, its stages in the order that main calls them, and what
+// each stage closes or releases. Lines are numbered from 1.
+
+// The source's lines, and:
+//   variables  the declarations at the top level, in their order:
+//              { nom, type, ligne }, the type as written, an array's
+//              length after it ("char[11]")
+//   etapes     each call in main with no argument, in its order: { nom,
+//              debut, fin (the lines of its definition), appel (the line
+//              of the call), ferme, libere (the names that it passes to
+//              fclose and to free) }
+function lireSource(texte) {
+  const lignes = texte.replace(/\n$/, "").split("\n");
+  const variables = [];
+  lignes.forEach((ligne, i) => {
+    const m = /^([A-Za-z_][\w:]*(?: [\w:]+)*\**) (\w+)(\[\d+\])?(?: = .*)?;$/.exec(ligne);
+    if (m) variables.push({ nom: m[2], type: m[1] + (m[3] ?? ""), ligne: i + 1 });
+  });
+  const main = corps(lignes, "main");
+  if (!main) throw new Error("main.cpp: no main() found");
+  const etapes = [];
+  for (let i = main.debut; i < main.fin; i++) {
+    const appel = /^\s+(\w+)\(\);$/.exec(lignes[i - 1]);
+    if (!appel) continue;
+    const definition = corps(lignes, appel[1]);
+    if (!definition) throw new Error(`main.cpp: main calls ${appel[1]}, whose definition is not found`);
+    const texteDe = lignes.slice(definition.debut - 1, definition.fin).join("\n");
+    const passes = (fonction) => [...texteDe.matchAll(new RegExp(`\\b${fonction}\\((\\w+)\\)`, "g"))].map((x) => x[1]);
+    etapes.push({ nom: appel[1], ...definition, appel: i, ferme: [...new Set(passes("fclose"))], libere: [...new Set(passes("free"))] });
+  }
+  return { lignes, variables, etapes };
+}
+
+// The lines of the definition of the function `nom` with no parameter: from
+// its signature to the brace that closes it, at the start of a line.
+function corps(lignes, nom) {
+  const debut = lignes.findIndex((l) => new RegExp(`^[\\w:]+(?: [\\w:*]+)* ${nom}\\(\\)$`).test(l));
+  if (debut < 0) return null;
+  const fin = lignes.findIndex((l, i) => i > debut && l === "}");
+  return fin < 0 ? null : { debut: debut + 1, fin: fin + 1 };
+}
