@@ -81,22 +81,11 @@ function sectionPasAPas(o) {
     attente.replaceChildren(...rendre(decrireAttente(fait.attente)));
     Object.assign(c, { precedent: fait.etat, sortie: fait.sortie, numero: fait.numero });
     annonce.textContent = annoncePas(source, fait.numero);
-    if (fait.copie) offrir(fait.copie, c.tour.signal);
-  }
-
-  // As after a plain run: the copy to download, or why there is none; taken
-  // back if the browser did not keep it (page.js, offrir).
-  function offrir(copie, signal) {
-    if (copie.size === 0) {
-      lienCopie.textContent = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
-      return;
+    if (fait.copie) {
+      // As after a plain run (resultats.js).
+      adresse = URL.createObjectURL(fait.copie);
+      offrir(fait.copie, lienCopie, adresse, c.tour.signal);
     }
-    adresse = URL.createObjectURL(copie);
-    const taille = nombre(copie.size);
-    lienCopie.replaceChildren(element("a", { href: adresse, download: "ballon_jaune.BMP" }, `Télécharger ballon_jaune.BMP (${taille}\u00a0octets)`));
-    copie.slice(copie.size - 1).arrayBuffer().catch(() => {
-      if (!signal.aborted) lienCopie.textContent = `Le navigateur n'a pas pu garder la copie (${taille}\u00a0octets)\u00a0: elle ne peut pas être téléchargée.`;
-    });
   }
 
   // A button that goes disabled under the focus hands it to "Recommencer".

@@ -9,7 +9,8 @@ const section = (blocs) => ici.explication.replaceChildren(...rendre(blocs));
 async function montrer(fichier, { texte, copie, images, parLaPage }, signal) {
   ici.journal.textContent = texte;
   ici.adresse = URL.createObjectURL(copie);
-  const gardee = await offrir(copie, signal);
+  if (copie.size > 0) dire("Remise de la copie au navigateur…");
+  const gardee = await offrir(copie, ici.lienCopie, ici.adresse, signal);
   if (signal.aborted) return;
   dire("Dessin des images…");
   const [originale, copiee] = await completer([fichier, copie], images, parLaPage, signal);
@@ -28,25 +29,24 @@ async function montrer(fichier, { texte, copie, images, parLaPage }, signal) {
   if (!signal.aborted) finir(`Terminé\u00a0: ${fichier.name} traité.`);
 }
 
-// The link to the copy, and whether the browser kept it. A browser may
-// refuse to keep a large copy (Debian's Chromium refused one of 505 MiB on
-// a 24 GiB machine). A refused one fails its first read at once, a kept one
-// is read once the browser holds it all: the link is offered meanwhile,
-// and taken back if the copy was refused.
-async function offrir(copie, signal) {
+// The link to the copy in `lien`, at `adresse`, its blob: URL, and whether
+// the browser kept it. A browser may refuse to keep a large copy (Debian's
+// Chromium refused one of 505 MiB on a 24 GiB machine). A refused one fails
+// its first read at once, a kept one is read once the browser holds it all:
+// the link is offered meanwhile, and taken back if the copy was refused.
+async function offrir(copie, lien, adresse, signal) {
   if (copie.size === 0) {
-    ici.lienCopie.textContent = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
+    lien.textContent = "Le programme a écrit une copie vide (0\u00a0octet)\u00a0: il n'y a rien à télécharger.";
     return true;
   }
   const taille = nombre(copie.size);
-  ici.lienCopie.replaceChildren(element("a", { href: ici.adresse, download: "ballon_jaune.BMP" },
+  lien.replaceChildren(element("a", { href: adresse, download: "ballon_jaune.BMP" },
     `Télécharger ballon_jaune.BMP (${taille}\u00a0octets)`));
-  dire("Remise de la copie au navigateur…");
   try {
     await copie.slice(copie.size - 1).arrayBuffer();
     return true;
   } catch {
-    if (!signal.aborted) ici.lienCopie.textContent = `Le navigateur n'a pas pu garder la copie (${taille}\u00a0octets)\u00a0: elle ne peut pas être téléchargée.`;
+    if (!signal.aborted) lien.textContent = `Le navigateur n'a pas pu garder la copie (${taille}\u00a0octets)\u00a0: elle ne peut pas être téléchargée.`;
     return false;
   }
 }
