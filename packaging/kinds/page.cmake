@@ -22,7 +22,8 @@ endfunction()
 
 # ballon_page_tests(NAME PROGRAM page [NATIVE program] [DOWNLOAD file] [VERSION version])
 # NAME.browser.* run the page in each engine against NATIVE, the native
-# program (by default the ballon_jaune of this build); with DOWNLOAD,
+# program (by default the ballon_jaune of this build), and NAME.pas_a_pas
+# steps the page's own program under Node against it; with DOWNLOAD,
 # NAME.package checks that the page that ships is the one they ran.
 function(ballon_page_tests name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;PROGRAM;NATIVE;DOWNLOAD" "")
@@ -30,6 +31,9 @@ function(ballon_page_tests name)
     set(arg_NATIVE $<TARGET_FILE:ballon_jaune>)
   endif()
   ballon_browser_test(${name}.browser ${arg_PROGRAM} ${arg_NATIVE})
+  add_test(NAME ${name}.pas_a_pas
+    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/pas_a_pas_test.mjs ${arg_PROGRAM} ${arg_NATIVE})
+  set_tests_properties(${name}.pas_a_pas PROPERTIES TIMEOUT 120) # about 10 s
   if(arg_DOWNLOAD)
     add_test(NAME ${name}.package COMMAND ${CMAKE_COMMAND} -E compare_files ${arg_PROGRAM} ${arg_DOWNLOAD})
     set_tests_properties(${name}.package PROPERTIES TIMEOUT 60)
