@@ -15,11 +15,11 @@ import { PAGE_MEMORY } from "./fixtures.mjs";
 
 const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web");
 
-// The page's scripts that know the format and say what it means, as plain
-// scripts in one context, as the page runs them: its globals.
-export function loadPage() {
+// The page's scripts that know the format and say what it means, or those
+// named, as plain scripts in one context, as the page runs them: its globals.
+export function loadPage(files = ["bmp.js", "programme.js", "explication.js"]) {
   const context = vm.createContext({});
-  for (const file of ["bmp.js", "programme.js", "explication.js"])
+  for (const file of files)
     vm.runInContext(fs.readFileSync(path.join(web, file), "utf8"), context, { filename: file });
   return (name) => vm.runInContext(name, context);
 }
