@@ -11,15 +11,15 @@ const COMPOSANTES = [["bleu", "bleu"], ["vert", "vert"], ["rouge", "rouge"], ["a
 // The map of a file's bytes, from its first bytes (STRUCTURE at most, fewer
 // in a short file), its size, and the size of the program's copy (0 where
 // there is none): the header's fields, the colour table, and the rows where
-// the pixels lie uncompressed, else `compresse`.
-function carteDesOctets(premiers, tailleFichier, tailleCopie) {
+// the pixels lie uncompressed, else `compresse`. `total`: the bytes shown,
+// those of both unless said.
+function carteDesOctets(premiers, tailleFichier, tailleCopie, total = Math.max(tailleFichier, tailleCopie)) {
   const lu = lireEntete(premiers.subarray(0, ENTETES));
   const { image, debut, taille } = lu;
   const champs = champsDesEntetes(premiers);
   const table = tableDesCouleurs(premiers, image, debut);
   const rangs = !image.illisible && sansCompression(image) ? lignes(image, debut) : null;
   const masques = rangs ? masquesDe(premiers, image.bits) : null;
-  const total = Math.max(tailleFichier, tailleCopie);
   return { lu, image, debut, taille, tailleFichier, tailleCopie, total, champs, table, rangs, masques, compresse: !rangs };
 }
 
@@ -34,6 +34,7 @@ function quoiOctet(carte, o) {
     const premier = carte.debut + 3 * (numero - 1);
     q.groupe = { numero, debut: premier, fin: Math.min(premier + 3, carte.tailleCopie), place: o - premier };
   }
+  q.structure = q.sorte; // what the format makes of it, whatever the legend gives
   if (!q.dansFichier) q.sorte = "zeros";
   else if (o >= carte.taille) q.sorte = "hors";
   return q;
@@ -108,6 +109,14 @@ function octetsDuPixel(carte, x, y) {
   const bit = x * image.bits;
   const debut = rangee + Math.floor(bit / 8);
   return { debut, fin: debut + 1, bits: [7 - (bit % 8), 8 - (bit % 8) - image.bits] };
+}
+
+// The entry of the colour table that index `index` names, as [debut, fin),
+// or null where the table has no such entry.
+function entreeDeLIndice(carte, index) {
+  const t = carte.table;
+  const debut = t ? t.debut + index * t.entree : 0;
+  return t && debut + t.entree <= t.fin ? { debut, fin: debut + t.entree } : null;
 }
 
 // Row `fichier` in the order the file stores them: as seen, where it

@@ -17,6 +17,7 @@ function page(script) {
   const journal = par("console");
   const lienCopie = par("copie");
   const cadres = [par("image-originale"), par("image-copie")];
+  const tousLesOctets = vueDesOctets(cadres);
   const explication = par("explication-contenu");
   const memoire = par("memoire").textContent;
   const MEMOIRE = Number(par("memoire").dataset.octets); // the program's, in bytes
@@ -68,6 +69,7 @@ function page(script) {
     journal.textContent = "";
     lienCopie.textContent = "";
     for (const cadre of cadres) cadre.replaceChildren();
+    tousLesOctets.effacer();
     section([{ texte: "Le programme n'a pas encore fini." }]);
     let fin;
     try {
@@ -205,6 +207,7 @@ function page(script) {
     }
     dessiner(cadres[0], originale, `Image choisie, ${fichier.name}`, fichier.size);
     dessiner(cadres[1], copiee, "Copie ballon_jaune.BMP", copie.size);
+    await tousLesOctets.montrer(fichier, copie, gardee, texte, signal);
     dire("Explication de ce que le programme a fait…");
     try {
       await expliquerIci(fichier, texte, copie, gardee, signal);

@@ -47,6 +47,10 @@ elseif(BALLON_WASM STREQUAL "page")
   # the format, what the page says, the run, the pictures, the worker, the
   # page itself and, last, the choice between those two.
   set(page_scripts bmp.js explication.js rendu.js programme.js dessin.js travailleur.js page.js demarrer.js)
+  # The view of all the bytes (the map, its words, the grid, the pictures'
+  # part, the section), before the worker and the page that use it.
+  list(FIND page_scripts travailleur.js avant)
+  list(INSERT page_scripts ${avant} octets.js octets_mots.js grille.js pixels_vue.js octets_vue.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs
