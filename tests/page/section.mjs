@@ -29,10 +29,10 @@ const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 // The native program on `bytes` as its ballon.BMP, started as a shell
 // would, its input at its end: its standard output, and what the page needs
 // of its copy (the first groups, and how many bytes differ from the file's,
-// a short file counted as zero-filled). `c.page` stands in for it where the
-// page's program gives another output.
-export function runNative(native, c) {
-  if (c.page) return summary(c.bytes, c.page(c.bytes));
+// a short file counted as zero-filled), and with `keep` the copy's bytes.
+// `c.page` stands in for it where the page's program gives another output.
+export function runNative(native, c, { keep = false } = {}) {
+  if (c.page) return summary(c.bytes, c.page(c.bytes), keep);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-native-"));
   try {
     fs.writeFileSync(path.join(dir, "ballon.BMP"), c.bytes);
@@ -40,18 +40,18 @@ export function runNative(native, c) {
     const r = spawnSync(native, [], { cwd: dir, stdio: [stdin, "pipe", "inherit"], timeout: 120_000, maxBuffer: 1 << 20 });
     fs.closeSync(stdin);
     if (r.error || r.status !== 0) throw new Error(`the native program failed on ${c.file}: ${r.error ?? r.status}`);
-    return summary(c.bytes, { stdout: r.stdout.toString("utf8"), copy: fs.readFileSync(path.join(dir, "ballon_jaune.BMP")) });
+    return summary(c.bytes, { stdout: r.stdout.toString("utf8"), copy: fs.readFileSync(path.join(dir, "ballon_jaune.BMP")) }, keep);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-function summary(bytes, { stdout, copy }) {
+function summary(bytes, { stdout, copy }, keep) {
   let changed = 0;
   for (let i = 0; i < copy.length; i++) if (copy[i] !== (i < bytes.length ? bytes[i] : 0)) changed++;
   const start = bytes.length >= 14 ? bytes.readUInt32LE(10) : 0;
   const groups = Buffer.from(copy.subarray(start, start + 24));
-  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups } };
+  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups, ...(keep ? { bytes: copy } : {}) } };
 }
 
 // The facts of a case as the page gathers them after a run, from the file
