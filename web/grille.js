@@ -60,35 +60,44 @@ function grilleDOctets(o) {
     corps.scrollTop = s;
     attendu = corps.scrollTop;
   }
-  // Where a line is drawn in the scroll: under the sight's top, as far as
-  // it is from the line there; the current line out of sight just beyond.
-  function haut(ligne) {
+  // Where a line is drawn in the scroll, `s` being the scroll's top: under
+  // it, as far as the line is from the one there; the current line out of
+  // sight just beyond.
+  function haut(ligne, s) {
     if (!echelle()) return ligne * h;
-    const y = corps.scrollTop + (ligne - premiere) * h;
-    return Math.min(Math.max(y, corps.scrollTop - h), corps.scrollTop + vue);
+    return Math.min(Math.max(s + (ligne - premiere) * h, s - h), s + vue);
   }
 
+  // The lines in sight and a few more, and the current one: the rows of
+  // lines gone out of sight are given to those come into it.
   function dessiner() {
     const a = Math.max(0, Math.floor(premiere) - MARGE);
     const b = Math.min(lignes, Math.ceil(premiere + enVue()) + MARGE);
     const ici = Math.floor(courant.octet / PAR_LIGNE);
+    const voulues = [...Array(b - a).keys()].map((k) => a + k).concat(ici < a || ici >= b ? [ici] : []);
+    const libres = [];
     for (const [n, rang] of rangs) {
       if ((n < a || n >= b) && n !== ici) {
-        rang.remove();
+        libres.push(rang);
         rangs.delete(n);
       }
     }
     const manquent = [];
-    for (const n of [...Array(b - a).keys()].map((k) => a + k).concat(ici < a || ici >= b ? [ici] : [])) {
+    const s = corps.scrollTop; // read once: after a change, each read would lay the page out again
+    for (const n of voulues) {
       let rang = rangs.get(n);
       if (!rang) {
-        rang = ligneDeGrille(n);
+        const entiere = (n + 1) * PAR_LIGNE <= o.total;
+        const k = entiere ? libres.findIndex((r) => r.dataset.entiere) : -1;
+        rang = k >= 0 ? libres.splice(k, 1)[0] : ligneDeGrille(entiere);
+        placer(rang, n);
         rangs.set(n, rang);
-        etendue_.append(rang);
+        if (!rang.isConnected) etendue_.append(rang);
       }
       if (rang.dataset.attente) manquent.push(n);
-      rang.style.transform = `translateY(${haut(n)}px)`;
+      rang.style.transform = `translateY(${haut(n, s)}px)`;
     }
+    for (const rang of libres) rang.remove();
     if (manquent.length) lireLes(Math.min(...manquent), Math.max(...manquent) + 1);
   }
 
@@ -99,25 +108,35 @@ function grilleDOctets(o) {
 
   // A row: its position, then a cell for each byte of the line in each
   // half, filled in from o.cellule().
-  function ligneDeGrille(n) {
-    const rang = element("div", { role: "row", "aria-rowindex": n + 3, class: "ligne-octets" },
-      element("div", { role: "rowheader", "aria-colindex": 1, class: "position" },
-        element("span", {}, nombre(n * PAR_LIGNE)), element("span", { class: "lettre" }, hexa0x(n * PAR_LIGNE))));
+  // A row: its position, then a cell for each byte of the line in each
+  // half; one of the last line, which may be short, has only its own.
+  function ligneDeGrille(entiere) {
+    const rang = element("div", { role: "row", class: "ligne-octets" },
+      element("div", { role: "rowheader", "aria-colindex": 1, class: "position" }, element("span", {}), element("span", { class: "lettre" })));
+    if (entiere) rang.dataset.entiere = "1";
+    const n = entiere ? PAR_LIGNE : o.total % PAR_LIGNE || PAR_LIGNE;
     o.moities.forEach((moitie, m) => {
       for (let i = 0; i < PAR_LIGNE; i++) {
-        const octet = n * PAR_LIGNE + i;
-        rang.append(octet >= o.total ? element("div", { class: "vide", "aria-hidden": "true" }) :
-          element("div", { role: "gridcell", "aria-colindex": 2 + m * PAR_LIGNE + i, "data-octet": octet, "data-moitie": moitie },
-            element("span", { "aria-hidden": "true" }), element("span", { class: "lettre", "aria-hidden": "true" }),
-            element("span", { class: "hors-vue" })));
+        rang.append(i >= n ? element("div", { class: "vide", "aria-hidden": "true" }) :
+          element("div", { role: "gridcell", "aria-colindex": 2 + m * PAR_LIGNE + i, "data-moitie": moitie },
+            element("span", { "aria-hidden": "true" }), element("span", { class: "nom" })));
       }
     });
-    remplir(rang);
     return rang;
   }
 
+  // A row made the row of line n, its cells filled in.
+  function placer(rang, n) {
+    rang.setAttribute("aria-rowindex", n + 3);
+    const [decimal, hexadecimal] = rang.firstChild.children;
+    decimal.textContent = nombre(n * PAR_LIGNE);
+    hexadecimal.textContent = hexa0x(n * PAR_LIGNE);
+    for (const e of rang.querySelectorAll("[role=gridcell]")) e.dataset.octet = n * PAR_LIGNE + ((e.getAttribute("aria-colindex") - 2) % PAR_LIGNE);
+    remplir(rang);
+  }
+
   // The row's cells as o.cellule() says, in place, so that the focus stays.
-  // A cell is named by words out of sight, not by aria-label, which would
+  // A cell is named by words of no size, not by aria-label, which would
   // have to hold its visible value and letter as they are.
   function remplir(rang) {
     let attente = false;
@@ -130,9 +149,9 @@ function grilleDOctets(o) {
       e.className = `octet ${c?.classe ?? "en-lecture"}${premiereApres ? " apres" : ""}`;
       e.setAttribute("tabindex", octet === courant.octet && moitie === courant.moitie ? 0 : -1);
       e.setAttribute("aria-selected", String(octet >= selection[0] && octet < selection[1]));
-      const [valeur, lettre, nom] = e.children;
+      const [valeur, nom] = e.children;
       valeur.textContent = c?.texte ?? "··";
-      lettre.textContent = c?.lettre ?? "";
+      valeur.dataset.lettre = c?.lettre ?? ""; // shown under the value by the style sheet
       nom.textContent = c?.nom ?? `octet ${octet}\u00a0: en lecture`;
     }
     if (attente) rang.dataset.attente = "1";
