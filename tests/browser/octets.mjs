@@ -12,23 +12,18 @@ const MOST_CELLS = 2000;
 const words = loadPage(["bmp.js", "programme.js", "explication.js", "octets.js", "octets_mots.js"]);
 
 // The grid as it stands: its rows and columns, the cells in the document
-// (of the grid and of every table), the first line's bytes in each half,
-// what the section says first, and the copy's first bytes as offered.
+// (of the grid and of every table), each byte's cell drawn as [offset,
+// half, its text], what the section says first, and how many cells are
+// still being read.
 function gridNow(tab) {
-  return tab.run(async () => {
+  return tab.run(() => {
     const grid = document.querySelector('#octets [role="grid"]');
-    const line = (half) => [...document.querySelectorAll(`[role="gridcell"][data-moitie="${half}"]`)]
-      .filter((e) => Number(e.dataset.octet) < 16).sort((a, b) => a.dataset.octet - b.dataset.octet).map((e) => e.firstChild.textContent);
-    const link = document.querySelector("#copie a[download]");
-    const copy = link ? [...new Uint8Array(await (await fetch(link.href)).blob().then((b) => b.slice(0, 16).arrayBuffer()))] : null;
     return {
       rows: grid && Number(grid.getAttribute("aria-rowcount")),
       columns: grid && Number(grid.getAttribute("aria-colcount")),
       cells: document.querySelectorAll('[role="gridcell"], [role="rowheader"], [role="columnheader"], td, th').length,
-      before: line("avant"),
-      after: line("apres"),
+      drawn: [...document.querySelectorAll('#octets [role="gridcell"]')].map((e) => [Number(e.dataset.octet), e.dataset.moitie, e.firstChild.textContent]),
       first: document.querySelector("#octets-contenu > p")?.textContent,
-      copy,
       waiting: document.querySelectorAll("#octets .en-lecture").length,
     };
   });
@@ -46,22 +41,29 @@ async function read(tab) {
 }
 
 // After the run on case `c`: one row a line of the file, and of its copy
-// where the page holds one, the first line's bytes as the file and the copy
-// have them, or the section's words on why there is no copy; and no more
-// cells than MOST_CELLS.
+// where the page holds one; each byte drawn as the file and the native
+// program's copy have it (its first bytes: the grid shows its first lines),
+// "–" where one has none; or the section's words on why there is no copy;
+// and no more cells than MOST_CELLS.
 export async function gridShown(tab, c, { kept = true } = {}) {
   const g = await read(tab);
   const d = [];
   const withCopy = kept && c.want.copy.size > 0;
   const total = withCopy ? Math.max(c.bytes.length, c.want.copy.size) : c.bytes.length;
   const noCopy = words("sansCopie")({ texte: c.want.stdout, tailleFichier: c.bytes.length, tailleCopie: c.want.copy.size, gardee: kept });
-  const padded = (bytes) => [...hex(bytes), ...Array(Math.max(0, Math.min(LINE, total) - bytes.length)).fill("–")];
   if (total === 0) return g.rows === null ? [] : ["a grid for an empty file"];
   if (g.rows !== Math.ceil(total / LINE) + 2) d.push(`the grid has ${g.rows} rows, want ${Math.ceil(total / LINE) + 2} for ${total} bytes`);
   if (g.columns !== (withCopy ? 33 : 17)) d.push(`the grid has ${g.columns} columns`);
-  const [before, after] = [padded(c.bytes.subarray(0, LINE)).join(" "), withCopy ? padded(g.copy).join(" ") : ""];
-  if (g.before.join(" ") !== before) d.push(`the grid's first line is ${g.before.join(" ")}, not ${before}`);
-  if (g.after.join(" ") !== after) d.push(`the grid's first line of the copy is "${g.after.join(" ")}", not "${after}"`);
+  const { head } = c.want.copy;
+  const want = (o, half) => {
+    const [bytes, size] = half === "avant" ? [c.bytes, c.bytes.length] : [head, c.want.copy.size];
+    return o >= size ? "–" : o < bytes.length ? hex([bytes[o]])[0] : null;
+  };
+  const wrong = g.drawn.filter(([o, half, text]) => o >= total || (half === "apres" && !withCopy) ||
+    (want(o, half) !== null && text !== want(o, half)));
+  if (wrong.length) d.push(`${wrong.length} cells drawn wrong, the first byte ${wrong[0][0]} (${wrong[0][1]}) as "${wrong[0][2]}"`);
+  const lines = new Set(g.drawn.map(([o]) => Math.floor(o / LINE)));
+  if (!lines.has(0) || (total <= 8 * LINE && lines.size !== Math.ceil(total / LINE))) d.push(`lines drawn: ${[...lines].join(" ")}`);
   if (noCopy !== null && g.first !== noCopy) d.push(`the section says "${g.first}", not "${noCopy}"`);
   if (g.cells > MOST_CELLS) d.push(`${g.cells} cells in the document`);
   return d;
@@ -73,7 +75,7 @@ const chosen = (tab) => tab.run(() => ({
   selected: [...document.querySelectorAll('[role="gridcell"][data-moitie="avant"][aria-selected="true"]')].map((e) => Number(e.dataset.octet))
     .sort((a, b) => a - b),
   focused: document.activeElement?.dataset?.octet === undefined ? null : Number(document.activeElement.dataset.octet),
-  name: document.activeElement?.querySelector(".hors-vue")?.textContent,
+  name: document.activeElement?.querySelector(".nom")?.textContent,
   said: document.getElementById("octet-choisi")?.textContent ?? "",
   inGrid: Boolean(document.activeElement?.closest('[role="grid"]')),
 }));

@@ -28,8 +28,9 @@ const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 
 // The native program on `bytes` as its ballon.BMP, started as a shell
 // would, its input at its end: its standard output, and what the page needs
-// of its copy (the first groups, and how many bytes differ from the file's,
-// a short file counted as zero-filled), and with `keep` the copy's bytes.
+// of its copy (its first bytes, the first groups, and how many bytes differ
+// from the file's, a short file counted as zero-filled), and with `keep`
+// all its bytes.
 // `c.page` stands in for it where the page's program gives another output.
 export function runNative(native, c, { keep = false } = {}) {
   if (c.page) return summary(c.bytes, c.page(c.bytes), keep);
@@ -51,7 +52,8 @@ function summary(bytes, { stdout, copy }, keep) {
   for (let i = 0; i < copy.length; i++) if (copy[i] !== (i < bytes.length ? bytes[i] : 0)) changed++;
   const start = bytes.length >= 14 ? bytes.readUInt32LE(10) : 0;
   const groups = Buffer.from(copy.subarray(start, start + 24));
-  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups, ...(keep ? { bytes: copy } : {}) } };
+  const head = Buffer.from(copy.subarray(0, 4096));
+  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups, head, ...(keep ? { bytes: copy } : {}) } };
 }
 
 // The facts of a case as the page gathers them after a run, from the file
