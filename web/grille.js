@@ -13,7 +13,7 @@ const PAR_LIGNE = 16;
 // pixels): a 256 MiB file has 16.8 million lines.
 const HAUTEUR_PLUS = 4_000_000;
 // The lines kept in the document either side of those in sight.
-const MARGE = 3;
+const MARGE = 2;
 
 // o: { total, moities (["avant"] or ["avant", "apres"]), nom (the grid's
 // label), cellule(octet, moitie) (what a cell shows, or null while its
@@ -172,9 +172,17 @@ function grilleDOctets(o) {
     if (ligne < premiere) defiler(ligne);
     else if (fin > premiere + enVue()) defiler(Math.min(ligne, fin - enVue()));
     dessiner();
-    for (const e of etendue_.querySelectorAll("[role=gridcell]")) {
+    // Only the cells whose state changes: those chosen before, and now.
+    for (const e of etendue_.querySelectorAll('[aria-selected="true"]')) {
       const k = Number(e.dataset.octet);
-      e.setAttribute("aria-selected", String(k >= choix[0] && k < choix[1]));
+      if (k < choix[0] || k >= choix[1]) e.setAttribute("aria-selected", "false");
+    }
+    for (const [n, rang] of rangs) {
+      if ((n + 1) * PAR_LIGNE <= choix[0] || n * PAR_LIGNE >= choix[1]) continue;
+      for (const c of rang.querySelectorAll("[role=gridcell]")) {
+        const k = Number(c.dataset.octet);
+        if (k >= choix[0] && k < choix[1]) c.setAttribute("aria-selected", "true");
+      }
     }
     const e = celluleDe(octet, moitie);
     e?.setAttribute("tabindex", 0);
@@ -183,6 +191,7 @@ function grilleDOctets(o) {
   }
 
   grille.addEventListener("keydown", (e) => {
+    if (e.altKey) return; // the browser's own, such as Alt+Left for back
     const cible = touche(e, courant.octet, o.total, Math.max(1, Math.floor(enVue()) - 1));
     if (cible === null) return;
     e.preventDefault();

@@ -119,6 +119,14 @@ function entreeDeLIndice(carte, index) {
   return t && debut + t.entree <= t.fin ? { debut, fin: debut + t.entree } : null;
 }
 
+// The index that pixel p (octetsDuPixel()'s) takes from `octet`, the
+// value of its byte, up to 8 bits a pixel; null above.
+function indiceDuPixel(carte, p, octet) {
+  const { bits } = carte.image;
+  if (bits > 8) return null;
+  return p.bits ? Math.floor(octet / 2 ** p.bits[1]) % 2 ** bits : octet;
+}
+
 // Row `fichier` in the order the file stores them: as seen, where it
 // starts, its pixels and padding as [debut, fin), and where the first byte
 // of its first pixel falls in the program's groups (0 the first of a

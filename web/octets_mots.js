@@ -174,7 +174,8 @@ function pasUnAUn(carte) {
 
 // The chosen pixel, at column x of row y as seen: its bytes, and what the
 // program did to each. v: { avant, apres }, its bytes in the file and in the
-// copy, each undefined where that side has none (apres null without a copy).
+// copy, each undefined where that side has none (apres null without a copy),
+// and up to 8 bits a pixel `entree`, its index and entry as for octetChoisi().
 function pixelChoisi(carte, x, y, v) {
   const p = octetsDuPixel(carte, x, y);
   if (!p) return [{ texte: `Le pixel ligne ${y}, colonne ${x}. ${pasUnAUn(carte)}` }];
@@ -185,6 +186,7 @@ function pixelChoisi(carte, x, y, v) {
   return [
     { texte: `Le pixel ligne ${y}, colonne ${x}\u00a0: ${etendue(p.debut, p.fin)}${bits}.` },
     tableDesOctets(qs.length > 1 ? "Ses octets" : "Son octet", "Ce qu'il tient", qs, noms, v),
+    ...(v.entree ? [{ texte: `Son indice est ${indiceEnMots(v.entree)}.` }] : []),
     { texte: ceQueFaitLeProgramme(carte, qs, noms) },
   ];
 }
@@ -310,6 +312,31 @@ function rayures(carte, rangees) {
   const phrases = vues.map((r, i) => `La ${ordinale(i + 1)} ligne du fichier, la ligne ${r.ligne}, commence au ${PLACES[r.place]} octet ` +
     `d'un groupe\u00a0: ses pixels gardent leur ${GARDEES[r.place]}${r.place === 0 ? " et deviennent jaunes" : ""}.`);
   return `${phrases.join(" ")} Puis cela recommence\u00a0: une ligne sur trois, à partir de la première du fichier, garde son bleu.`;
+}
+
+// The section's other words: what it says when there is a copy, how to use
+// the grid and the pictures, and its fields' and headings' words.
+const MOTS_DE_LA_SECTION = {
+  grille: "Chaque ligne de la grille montre 16\u00a0octets\u00a0: ceux du fichier sous «\u00a0Avant\u00a0», les mêmes de la copie " +
+    "sous «\u00a0Après\u00a0», où ceux que le programme a changés sont en gras et soulignés.",
+  clavier: "Dans la grille, les flèches vont d'un octet ou d'une ligne à l'autre\u00a0; Origine et Fin, au début et à la fin " +
+    "de la ligne\u00a0; Page précédente et Page suivante, d'un écran\u00a0; Ctrl+Origine et Ctrl+Fin, au premier et au dernier " +
+    "octet. Chaque ligne d'un tableau qui a un bouton en choisit les octets.",
+  images: "Un clic sur un pixel de l'une des images en choisit les octets\u00a0; au clavier, sur une image, les flèches vont " +
+    "d'un pixel à l'autre.",
+  rien: "Choisissez un octet dans la grille, ou un pixel dans l'une des images.",
+  nomDeLaGrille: "Octets du fichier",
+  aller: "Aller à l'octet", allerBouton: "Aller", allerAide: "En décimal (54) ou en hexadécimal (0x36).",
+  ligne: "Montrer aussi la ligne", ligneBouton: "Montrer",
+  lignes: (n) => ` (de 0 en haut à ${nombre(n - 1)} en bas)`,
+  titres: { choisi: "L'octet choisi", legende: "Légende", lignes: "Les lignes" },
+  change: ["en gras et souligné, sous «\u00a0Après\u00a0»", "un octet que le programme a changé"],
+};
+
+// What is said aloud of a pixel chosen in a picture: where, and its bytes.
+function annoncePixel(x, y, p) {
+  const ou = `ligne ${y}, colonne ${x}`;
+  return p ? `${ou}\u00a0: ${etendue(p.debut, p.fin)}` : ou;
 }
 
 // Why the grid shows the file alone, or nothing; null where it shows both.

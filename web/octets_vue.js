@@ -41,9 +41,14 @@ function vueDesOctets(cadres) {
       }
       if (signal.aborted) return;
       vue?.detruire();
-      vue = vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres });
-      contenu.replaceChildren(...vue.elements);
-      vue.montrer();
+      try {
+        vue = vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres });
+        contenu.replaceChildren(...vue.elements);
+        vue.montrer();
+      } catch {
+        vue = null;
+        contenu.replaceChildren(element("p", {}, `La page n'a pas pu montrer les octets de ${fichier.name}.`));
+      }
     },
   };
 }
@@ -54,22 +59,25 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
   const carte = carteDesOctets(premiers, fichier.size, copie.size, total);
   const octets_ = blocsDOctets(fichier, lisible ? copie : null);
-  const choisie = element("div", { id: "octet-choisi", "aria-labelledby": "titre-octet-choisi" },
-    element("p", {}, "Choisissez un octet dans la grille, ou un pixel dans l'une des images."));
+  const choisie = element("div", { id: "octet-choisi" }, element("p", {}, MOTS_DE_LA_SECTION.rien));
   const annonce = element("p", { class: "hors-vue", "aria-live": "polite" });
   const lignesVues = element("div", { id: "lignes-contenu" });
+  const image = carte.image.illisible ? null : { largeur: carte.image.largeur, hauteur: Math.abs(carte.image.hauteur) };
+  let images = null;
   let ligneChoisie = null;
   let pixel = null; // [x, y] where the selection is a pixel chosen in a picture
   let numero = 0; // the last description asked for: an older one is dropped
 
   const grille = total === 0 ? null : grilleDOctets({
-    total, moities: lisible ? ["avant", "apres"] : ["avant"], nom: "Octets du fichier",
+    total, moities: lisible ? ["avant", "apres"] : ["avant"], nom: MOTS_DE_LA_SECTION.nomDeLaGrille,
     cellule: (octet, moitie) => celluleEnMots(carte, octets_.valeurs(octet), octet, moitie, lisible),
     lire: octets_.lire,
     choisi: (octet, moitie, selection) => decrire(octet, selection),
   });
-  const image = carte.image.illisible ? null : { largeur: carte.image.largeur, hauteur: Math.abs(carte.image.hauteur) };
-  let images = null;
+  const montrerLignes = (y = ligneChoisie) => {
+    ligneChoisie = y;
+    lignesVues.replaceChildren(...rendre(lesLignes(carte, ligneChoisie)));
+  };
 
   async function decrire(octet, [debut, fin]) {
     const n = ++numero;
@@ -79,16 +87,12 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
     const blocs = await description(carte, octets_, q, [debut, fin], pixel, lisible);
     if (n !== numero) return;
     choisie.replaceChildren(...rendre(blocs));
-    if (ligne !== undefined && ligne !== ligneChoisie) {
-      ligneChoisie = ligne;
-      montrerLignes();
-    }
+    if (ligne !== undefined && ligne !== ligneChoisie) montrerLignes(ligne);
   }
 
   function choisirPixel(x, y) {
     const p = octetsDuPixel(carte, x, y);
-    annonce.textContent = p ? `ligne ${y}, colonne ${x}\u00a0: ${p.fin - p.debut > 1 ? `octets ${plage(p.debut, p.fin)}` : `octet ${p.debut}`}` :
-      `ligne ${y}, colonne ${x}`;
+    annonce.textContent = annoncePixel(x, y, p);
     if (!p || p.debut >= total) {
       numero++;
       choisie.replaceChildren(...rendre(pixelChoisi(carte, x, y, { avant: [], apres: null })));
@@ -99,31 +103,10 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
     pixel = null;
   }
 
-  const montrerLignes = () => lignesVues.replaceChildren(...rendre(lesLignes(carte, ligneChoisie)));
-  const elements = [
-    element("p", {}, sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee }) ??
-      "Chaque ligne de la grille montre 16\u00a0octets\u00a0: ceux du fichier sous «\u00a0Avant\u00a0», les mêmes de la copie " +
-      "sous «\u00a0Après\u00a0», où ceux que le programme a changés sont en gras et soulignés."),
-  ];
-  if (grille) {
-    elements.push(
-      element("p", { id: "aide-octets" }, "Dans la grille, les flèches vont d'un octet ou d'une ligne à l'autre\u00a0; " +
-        "Origine et Fin, au début et à la fin de la ligne\u00a0; Page précédente et Page suivante, d'un écran\u00a0; " +
-        "Ctrl+Origine et Ctrl+Fin, au premier et au dernier octet. Chaque ligne d'un tableau qui a un bouton en choisit les octets."),
-      allerA(total, (o) => grille.selectionner(o, o + 1, { focus: true })),
-      element("h3", { id: "titre-octet-choisi" }, "L'octet choisi"), choisie, annonce,
-      grille.element,
-      element("h3", {}, "Légende"), legende(carte, lisible),
-      element("h3", {}, "Les lignes"), ...choixDeLigne(carte, (y) => {
-        ligneChoisie = y;
-        montrerLignes();
-      }), lignesVues,
-    );
-    if (image) elements.splice(2, 0, element("p", { id: "aide-images" }, "Un clic sur un pixel de l'une des images en choisit " +
-      "les octets\u00a0; au clavier, sur une image, les flèches vont d'un pixel à l'autre."));
-  }
+  const pourquoi = sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee });
+  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible };
   return {
-    elements,
+    elements: [element("p", {}, pourquoi ?? MOTS_DE_LA_SECTION.grille), ...(grille ? elementsDeLaGrille(carte, grille, total, parties) : [])],
     montrer() {
       if (!grille) return;
       grille.montrer();
@@ -140,6 +123,22 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
       images?.detruire();
     },
   };
+}
+
+// What follows the first words where there is a grid: how to use it and
+// the pictures, "Aller à l'octet", the chosen byte, the grid, its legend,
+// and the rows.
+function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues, montrerLignes, image, lisible }) {
+  const { titres } = MOTS_DE_LA_SECTION;
+  return [
+    element("p", { id: "aide-octets" }, MOTS_DE_LA_SECTION.clavier),
+    ...(image ? [element("p", { id: "aide-images" }, MOTS_DE_LA_SECTION.images)] : []),
+    allerA(total, (o) => grille.selectionner(o, o + 1, { focus: true })),
+    element("h3", {}, titres.choisi), choisie, annonce,
+    grille.element,
+    element("h3", {}, titres.legende), legende(carte, lisible),
+    element("h3", {}, titres.lignes), ...choixDeLigne(carte, montrerLignes), lignesVues,
+  ];
 }
 
 // The file's bytes and the copy's (null without one) a block at a time:
@@ -196,14 +195,18 @@ async function description(carte, octets_, q, [debut, fin], pixel, copie) {
   for (let o = debut; o < bout; o++) vs.push(octets_.valeurs(o));
   const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null };
   if (q.champ) v.champ = await octets_.champ(q.champ);
-  if (pixel) return pixelChoisi(carte, pixel[0], pixel[1], v);
+  const entree = async (index) => {
+    const e = entreeDeLIndice(carte, index);
+    return { index, ...e, octets: e ? await octets_.champ(e) : null };
+  };
+  if (pixel) {
+    const index = indiceDuPixel(carte, octetsDuPixel(carte, ...pixel), v.avant[0] ?? 0);
+    if (index !== null) v.entree = await entree(index);
+    return pixelChoisi(carte, pixel[0], pixel[1], v);
+  }
   if (fin - debut > 1) return plageChoisie(carte, debut, fin, v);
   const un = { avant: vs[0]?.avant ?? null, apres: vs[0]?.apres ?? null, copie, champ: v.champ };
-  if (q.pixel?.index && carte.image.bits === 8) {
-    const index = un.avant ?? 0;
-    const e = entreeDeLIndice(carte, index);
-    un.entree = { index, ...e, octets: e ? await octets_.champ(e) : null };
-  }
+  if (q.pixel?.index && carte.image.bits === 8) un.entree = await entree(un.avant ?? 0);
   return octetChoisi(carte, q, un);
 }
 
@@ -213,7 +216,7 @@ function allerA(total, aller) {
   const champ_ = element("input", { id: "aller-octet", type: "text", spellcheck: "false", autocomplete: "off",
     "aria-describedby": "aller-aide aller-erreur" });
   const erreur = element("p", { id: "aller-erreur", "aria-live": "polite" });
-  const bouton = element("button", { type: "button" }, "Aller");
+  const bouton = element("button", { type: "button" }, MOTS_DE_LA_SECTION.allerBouton);
   const y = () => {
     const r = lirePosition(champ_.value, total);
     erreur.textContent = r.erreur ?? "";
@@ -228,8 +231,8 @@ function allerA(total, aller) {
   });
   bouton.addEventListener("click", y);
   return element("div", { class: "aller" },
-    element("p", {}, element("label", { for: "aller-octet" }, "Aller à l'octet"), " ", champ_, " ", bouton),
-    element("p", { id: "aller-aide", class: "aide" }, "En décimal (54) ou en hexadécimal (0x36)."), erreur);
+    element("p", {}, element("label", { for: "aller-octet" }, MOTS_DE_LA_SECTION.aller), " ", champ_, " ", bouton),
+    element("p", { id: "aller-aide", class: "aide" }, MOTS_DE_LA_SECTION.allerAide), erreur);
 }
 
 // The kinds of byte in this file, each with its letter and its colour in
@@ -239,14 +242,14 @@ function legende(carte, copie) {
     element("span", { class: `temoin ${classe}`, "aria-hidden": "true" }, temoin), " ", element("strong", {}, nom), `\u00a0: ${sens}`);
   return element("ul", { class: "legende" },
     ...sortesPresentes(carte).map((s) => entree(`s-${s}`, ...MOTS_DES_SORTES[s])),
-    ...(copie ? [entree("s-pixels change", "FF", "en gras et souligné, sous «\u00a0Après\u00a0»", "un octet que le programme a changé")] : []));
+    ...(copie ? [entree("s-pixels change", "FF", ...MOTS_DE_LA_SECTION.change)] : []));
 }
 
 // The field that adds a row, as seen, to the table "Les lignes".
 function choixDeLigne(carte, choisir) {
   if (!carte.rangs) return [];
   const champ_ = element("input", { id: "ligne-choisie", type: "number", min: 0, max: carte.rangs.nombre - 1, step: 1 });
-  const bouton = element("button", { type: "button" }, "Montrer");
+  const bouton = element("button", { type: "button" }, MOTS_DE_LA_SECTION.ligneBouton);
   const y = () => {
     const v = champ_.valueAsNumber;
     if (Number.isInteger(v) && v >= 0 && v < carte.rangs.nombre) choisir(v);
@@ -255,6 +258,6 @@ function choixDeLigne(carte, choisir) {
     if (e.key === "Enter") y();
   });
   bouton.addEventListener("click", y);
-  return [element("p", { class: "aller" }, element("label", { for: "ligne-choisie" }, "Montrer aussi la ligne"), " ", champ_, " ", bouton,
-    ` (de 0 en haut à ${nombre(carte.rangs.nombre - 1)} en bas)`)];
+  return [element("p", { class: "aller" }, element("label", { for: "ligne-choisie" }, MOTS_DE_LA_SECTION.ligne), " ", champ_, " ", bouton,
+    MOTS_DE_LA_SECTION.lignes(carte.rangs.nombre))];
 }

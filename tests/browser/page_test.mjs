@@ -15,7 +15,8 @@
 // the test under Node holds. Where the program writes an empty copy the page
 // offers no link, and says so. The program runs in a worker, or on the page
 // where the policy refuses one. No request may go beyond the page, and no
-// dialog open. OUT_DIR gets the screenshots (page.png, explication.png).
+// dialog open. OUT_DIR gets the screenshots (page.png, explication.png,
+// octets.png).
 //
 // Where a driver cannot do a step, a "note:" line says so and the test does
 // the next best thing. puppeteer-core, selenium-webdriver and axe-core are
@@ -451,7 +452,7 @@ try {
     await choose(tab, striped);
     await tab.screenshotOf("#explication", path.join(outDir, "explication.png"));
     await octets.aPixelChosen(tab); // the grid open, a byte chosen
-    await tab.screenshotOf("#octets", path.join(outDir, "octets.png"));
+    await tab.screenshotOf("#octets .grille-cadre", path.join(outDir, "octets.png"));
     const first = await axe(tab);
     await choose(tab, picture);
     await tab.screenshot(path.join(outDir, "page.png"));

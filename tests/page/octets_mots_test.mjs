@@ -45,7 +45,7 @@ const cases = [
   { file: "trois", c: fixture("trois.bmp"), say: [["annonce", 2, "avant"], ["octet", 2], ["lignes", null]] },
   { file: "rle8", c: fixture("rle8.bmp"), say: [["octet", 60], ["pixel", 0, 0], ["lignes", null]] },
   { file: "huit-bits", c: { file: "huit-bits.bmp", bytes: eightBits() },
-    say: [["octet", 55], ["octet", 70], ["octet", 72], ["octet", 76], ["pixel", 2, 0], ["lignes", null]] },
+    say: [["octet", 55], ["octet", 70], ["octet", 72], ["octet", 76], ["pixel", 2, 0], ["pixel", 0, 1], ["lignes", null]] },
   { file: "quatre-bits", c: { file: "quatre-bits.bmp", bytes: bmpOfDepth({ width: 3, height: 1, bits: 4, colours: 2 }) },
     say: [["octet", 62], ["pixel", 1, 0], ["lignes", null]] },
   { file: "trente-deux-bits", c: { file: "champs-32.bmp",
@@ -76,19 +76,23 @@ function said(f, [what, ...a]) {
     const v = [...Array(e - d).keys()].map((k) => at(d + k));
     return { avant: v.map((x) => x.avant ?? undefined), apres: shown ? v.map((x) => x.apres ?? undefined) : null };
   };
+  // An index's entry in the table, and its bytes in the file.
+  const entry = (index) => {
+    const e = page("entreeDeLIndice")(map, index);
+    return { index, ...e, octets: e && bytes.subarray(e.debut, e.fin) };
+  };
   if (what === "octet") {
     const x = q(a[0]);
     const v = { ...at(a[0]), copie: shown, champ: field(x) };
-    if (x.pixel?.index && map.image.bits === 8) {
-      const index = v.avant ?? 0;
-      const e = page("entreeDeLIndice")(map, index);
-      v.entree = { index, ...e, octets: e && bytes.subarray(e.debut, e.fin) };
-    }
+    if (x.pixel?.index && map.image.bits === 8) v.entree = entry(v.avant ?? 0);
     return blocks(page("octetChoisi")(map, x, v));
   }
   if (what === "pixel") {
     const p = page("octetsDuPixel")(map, a[0], a[1]);
-    return blocks(page("pixelChoisi")(map, a[0], a[1], p ? range(p.debut, p.fin) : { avant: [], apres: null }));
+    const v = p ? range(p.debut, p.fin) : { avant: [], apres: null };
+    const index = p && page("indiceDuPixel")(map, p, v.avant[0] ?? 0);
+    if (index !== null && index !== undefined) v.entree = entry(index);
+    return blocks(page("pixelChoisi")(map, a[0], a[1], v));
   }
   if (what === "octets") return blocks(page("plageChoisie")(map, a[0], a[1], { ...range(a[0], a[1]), champ: field(q(a[0])) }));
   return blocks(page("lesLignes")(map, a[0]));

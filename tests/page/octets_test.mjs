@@ -287,6 +287,29 @@ for (const c of cases) {
   console.log(why.length ? `FAIL ${c.name}:\n  ${why.join("\n  ")}` : `ok   ${c.name}`);
 }
 
+// The index that a pixel takes from its byte, the first pixel in the
+// highest bits: 0x24 holds 2 then 4 in 4 bits; 0xA0 holds 1, 0, 1, 0... in
+// 1 bit; in 8 bits the byte is the index.
+{
+  const cases_ = [
+    [{ width: 3, height: 1, bits: 4, colours: 2 }, [[0, 0x24, 2], [1, 0x24, 4], [2, 0xf1, 15]]],
+    [{ width: 10, height: 1, bits: 1, colours: 2 }, [[0, 0xa0, 1], [1, 0xa0, 0], [2, 0xa0, 1], [9, 0x40, 1]]],
+    [{ width: 3, height: 2, bits: 8, colours: 4 }, [[1, 0x7e, 126]]],
+  ];
+  const bad = [];
+  for (const [layout, wants] of cases_) {
+    const bytes = new Uint8Array(picture(layout));
+    const map = page("carteDesOctets")(bytes.subarray(0, page("STRUCTURE")), bytes.length, bytes.length);
+    for (const [x, byte, want] of wants) {
+      const got = page("indiceDuPixel")(map, page("octetsDuPixel")(map, x, 0), byte);
+      if (got !== want) bad.push(`${layout.bits} bits, pixel ${x} of 0x${byte.toString(16)}: ${got}, want ${want}`);
+    }
+  }
+  if (bad.length) failed++;
+  else passed++;
+  console.log(bad.length ? `FAIL the index of a pixel:\n  ${bad.join("\n  ")}` : "ok   the index of a pixel");
+}
+
 // Every field of a full Windows header (124 bytes) and a 40-byte one with
 // masks, by where they lie: none overlaps the next, and none is left out.
 {
