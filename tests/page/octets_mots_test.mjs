@@ -8,10 +8,10 @@
 //
 // One line per case, a failure naming the first line that differs, then
 // "N passed, N failed"; exit status 1 on a failure.
-import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { CASES, bmpOfDepth } from "./fixtures.mjs";
+import { differs, tally, typography } from "./textes.mjs";
 import { loadPage, runNative } from "./section.mjs";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);
@@ -98,24 +98,7 @@ function said(f, [what, ...a]) {
   return blocks(page("lesLignes")(map, a[0]));
 }
 
-let passed = 0;
-let failed = 0;
-function report(name, why) {
-  if (why) failed++;
-  else passed++;
-  console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
-}
-
-// The first line where the text differs from the one expected, or "".
-function differs(got, file) {
-  if (!fs.existsSync(file)) return `no ${path.relative(process.cwd(), file)}; the section reads:\n${got}`;
-  const [a, b] = [got.split("\n"), fs.readFileSync(file, "utf8").split("\n")];
-  const k = a.findIndex((line, i) => line !== b[i]);
-  if (k < 0 && a.length === b.length) return "";
-  const at = k < 0 ? a.length : k;
-  return `line ${at + 1} of ${path.basename(file)} differs:\n  got  ${JSON.stringify(a[at] ?? "(nothing)")}\n  want ${JSON.stringify(b[at] ?? "(nothing)")}`;
-}
-const typography = (text) => text.match(/.{0,20}( [:;!?»]|« ).{0,20}/)?.[0];
+const { report, end } = tally();
 
 for (const k of cases) {
   try {
@@ -164,5 +147,4 @@ for (const k of cases) {
   report("what \"Aller à l'octet\" makes of what is typed", bad.join("; "));
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end();

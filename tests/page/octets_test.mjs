@@ -10,6 +10,7 @@
 // "N passed, N failed"; exit status 1 on a failure.
 import { CASES, bmp24, bmpOfDepth as picture } from "./fixtures.mjs";
 import { loadPage } from "./section.mjs";
+import { tally } from "./textes.mjs";
 
 const page = loadPage(["bmp.js", "programme.js", "explication.js", "octets.js"]);
 const fixture = (file) => CASES.find((c) => c.file === file).bytes;
@@ -258,8 +259,7 @@ const pixelSaid = (p) => (p ? `${p.debut}-${p.fin}${p.bits ? ` bits ${p.bits.joi
 const rowSaid = (r) => `ligne ${r.ligne} at ${r.debut}, pixels ${r.pixels.join("-")}, padding ${r.remplissage.join("-")}, ` +
   (r.place === null ? "not reached" : `first byte ${r.place + 1}/3`);
 
-let passed = 0;
-let failed = 0;
+const { report, end } = tally();
 for (const c of cases) {
   const why = [];
   try {
@@ -282,9 +282,7 @@ for (const c of cases) {
   } catch (e) {
     why.push(e.stack);
   }
-  if (why.length) failed++;
-  else passed++;
-  console.log(why.length ? `FAIL ${c.name}:\n  ${why.join("\n  ")}` : `ok   ${c.name}`);
+  report(c.name, why.length ? `\n  ${why.join("\n  ")}` : "");
 }
 
 // The index that a pixel takes from its byte, the first pixel in the
@@ -305,9 +303,7 @@ for (const c of cases) {
       if (got !== want) bad.push(`${layout.bits} bits, pixel ${x} of 0x${byte.toString(16)}: ${got}, want ${want}`);
     }
   }
-  if (bad.length) failed++;
-  else passed++;
-  console.log(bad.length ? `FAIL the index of a pixel:\n  ${bad.join("\n  ")}` : "ok   the index of a pixel");
+  report("the index of a pixel", bad.length ? `\n  ${bad.join("\n  ")}` : "");
 }
 
 // Every field of a full Windows header (124 bytes) and a 40-byte one with
@@ -327,10 +323,7 @@ for (const c of cases) {
   };
   const got = { "124, no compression": fields(124, 0), "40, masks with alpha": fields(40, 6), "64, of a kind unknown": fields(64, 0) };
   const bad = Object.keys(want).filter((k) => got[k] !== want[k]).map((k) => `${k}: ${got[k]}`);
-  if (bad.length) failed++;
-  else passed++;
-  console.log(bad.length ? `FAIL the fields of the headers:\n  ${bad.join("\n  ")}` : "ok   the fields of the headers");
+  report("the fields of the headers", bad.length ? `\n  ${bad.join("\n  ")}` : "");
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end();
