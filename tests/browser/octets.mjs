@@ -136,19 +136,25 @@ export async function keyboardThrough(tab, total) {
 }
 
 // On a large picture: no more than MOST_CELLS cells, at its start, in its
-// middle and at its end.
+// middle and at its end; the scroll's middle shows the file's, within 1 %.
 export async function fewCells(tab, total) {
   const d = [];
   const count = async (where) => {
     const g = await read(tab);
     if (g.cells > MOST_CELLS) d.push(`${g.cells} cells in the document ${where}`);
+    return g;
   };
   await count("at the start");
-  await tab.run(() => {
+  // Once the scroll has been taken in: the grid's own listener comes first.
+  await tab.run(() => new Promise((resolve) => {
     const body = document.querySelector("#octets .grille-corps");
-    body.scrollTop = body.scrollHeight / 2;
-  });
-  await count("in the middle");
+    body.addEventListener("scroll", resolve, { once: true });
+    body.scrollTop = (body.scrollHeight - body.clientHeight) / 2;
+  }));
+  const middle = await count("in the middle");
+  const lines = Math.ceil(total / LINE);
+  if (!middle.drawn.some(([o]) => Math.abs(Math.floor(o / LINE) - lines / 2) < lines / 100))
+    d.push(`the scroll's middle shows bytes ${Math.min(...middle.drawn.map(([o]) => o))} on, of ${total}`);
   await tab.run(() => document.querySelector('#octets [role="gridcell"][tabindex="0"]').focus());
   await tab.key("Control+End");
   await until(tab, (n) => n.focused === total - 1, "Control+End").catch((e) => d.push(e.message));
