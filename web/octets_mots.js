@@ -45,7 +45,8 @@ function quoiEnMots(q) {
 }
 
 // The name of a cell of the grid, as it is announced: the byte, what it is,
-// and its value in this half (`apres` for the copy's) beside the other's.
+// and its value in this half (`apres` for the copy's), and the other's where
+// the program changed it.
 // A value is a number, null where that side has no such byte, undefined
 // while it is read; `copie` is false where the grid shows no copy.
 function annonceOctet(q, { avant, apres, copie, moitie }) {
@@ -56,7 +57,8 @@ function annonceOctet(q, { avant, apres, copie, moitie }) {
   if (ici === null) return debut + (moitie === "apres" ? "absent de la copie" : "absent du fichier");
   if (!copie || la === undefined) return debut + hexa0x(ici);
   if (la === null) return `${debut}${hexa0x(ici)}, ${moitie === "apres" ? "absent du fichier" : "absent de la copie"}`;
-  return `${debut}${hexa0x(ici)}, ${ici === la ? "inchangé" : "changé"}`;
+  if (ici === la) return `${debut}${hexa0x(ici)}, inchangé`;
+  return `${debut}${hexa0x(ici)}, ${moitie === "apres" ? `changé, ${hexa0x(la)} dans le fichier` : `changé en ${hexa0x(la)}`}`;
 }
 
 // The chosen byte, in full. v: { avant, apres, copie } as above, and the
@@ -332,6 +334,11 @@ const MOTS_DE_LA_SECTION = {
   titres: { choisi: "L'octet choisi", legende: "Légende", lignes: "Les lignes" },
   change: ["en gras et souligné, sous «\u00a0Après\u00a0»", "un octet que le programme a changé"],
 };
+
+// The name of the button that heads a table's row standing for bytes
+// [debut, fin) (rendu.js): its text, and where it leads.
+const versLesOctets = (texte, [debut, fin]) =>
+  `${texte}\u00a0: voir ${fin - debut > 1 ? "les " : "l'"}${etendue(debut, fin)} dans «\u00a0Tous les octets\u00a0»`;
 
 // What is said aloud of a pixel chosen in a picture: where, and its bytes.
 function annoncePixel(x, y, p) {

@@ -26,8 +26,7 @@ function tableau({ tableau: titre, colonnes, hexa: enHexa, lignes: rangs }) {
   const cellule = (c) => (typeof c === "string" ? [c] : c.map((p) => (typeof p === "string" ? p : element("mark", {}, p.marque))));
   const entete = element("tr", {}, ...colonnes.map((c) => element("th", { scope: "col" }, c)));
   const tete = (premiere, octets) => (!octets ? premiere : element("button", { type: "button", class: "vers-octets",
-    "data-octets": octets.join(" "), "aria-label": `${premiere}\u00a0: voir ${octets[1] - octets[0] > 1 ?
-      `les octets ${plage(...octets)}` : `l'octet ${octets[0]}`} dans «\u00a0Tous les octets\u00a0»` }, premiere));
+    "data-octets": octets.join(" "), "aria-label": versLesOctets(premiere, octets) }, premiere));
   const corps = rangs.map(({ cellules: [premiere, ...autres], octets }) => element("tr", {}, element("th", { scope: "row" }, tete(premiere, octets)),
     ...autres.map((c, i) => element("td", enHexa.includes(i + 1) ? { class: "hex" } : {}, ...cellule(c)))));
   return element("table", {}, element("caption", {}, titre), element("thead", {}, entete), element("tbody", {}, ...corps));

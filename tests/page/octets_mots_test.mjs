@@ -131,6 +131,14 @@ for (const k of cases) {
   report("why the grid shows no copy", bad.join("; "));
 }
 
+// The names of the buttons of the tables' rows that stand for bytes.
+{
+  const want = [["1", [54, 57], "1\u00a0: voir les octets 54–56 dans «\u00a0Tous les octets\u00a0»"],
+    ["76", [76, 77], "76\u00a0: voir l'octet 76 dans «\u00a0Tous les octets\u00a0»"]];
+  const bad = want.filter(([t, r, w]) => page("versLesOctets")(t, r) !== w).map(([t, r]) => page("versLesOctets")(t, r));
+  report("the names of the buttons that lead to the grid", bad.join("; "));
+}
+
 // What "Aller à l'octet" makes of what is typed, in a grid of 102 bytes.
 {
   const want = [
