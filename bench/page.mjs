@@ -7,14 +7,18 @@
 // - the memory of the browser above its idle: the resident sizes of all its
 //   processes, summed, sampled every 100 ms: its peak from the choice until
 //   the page says "Terminé", and its most in the second after, while both
-//   pictures are shown.
+//   pictures are shown;
+// - then, in the section "Tous les octets", the seconds from Ctrl+End to the
+//   last byte of the file shown, focused and described, plus those from
+//   Ctrl+Home back to the first, measured inside the page, and the longest
+//   gap between two ticks of a 50 ms timer on the page's thread meanwhile.
 //
 //   node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [ENGINE...]
 //
 // ENGINE is chromium, firefox or webkit (all three unless given); ROUNDS is 3
 // unless given. Prints one line per run, then the medians of each engine:
-// the page's time over the dd's of its pair, the gap, and both memories over
-// the picture's size. The engines are those of tests/browser/engines.mjs, with
+// the page's time over the dd's of its pair, the gap, both memories over
+// the picture's size, and the jump through the bytes and its gap. The engines are those of tests/browser/engines.mjs, with
 // the browser test's packages: run `npm ci` in tests/browser, or point
 // NODE_PATH at the node_modules of such an install.
 import { spawnSync } from "node:child_process";
@@ -120,6 +124,55 @@ function watch() {
   }).observe(document.getElementById("etat"), { childList: true, characterData: true, subtree: true });
 }
 
+// In the page once the run is over: from the first Ctrl+End or Ctrl+Home
+// on, the longest gap between two ticks of a 50 ms timer; for each, the
+// seconds until the focused cell shows its byte and #octet-choisi says
+// which byte it is.
+function watchJump() {
+  const j = (window.ballonSaut = { gap: 0, fois: [] });
+  let debut = null;
+  let last = null;
+  document.addEventListener("keydown", (e) => {
+    if (!e.ctrlKey || (e.key !== "End" && e.key !== "Home")) return;
+    debut = performance.now();
+    if (last !== null) return;
+    last = debut;
+    setInterval(() => {
+      const now = performance.now();
+      j.gap = Math.max(j.gap, now - last);
+      last = now;
+    }, 50);
+  }, true);
+  const shown = () => {
+    const cell = document.activeElement;
+    if (debut === null || cell?.dataset?.octet === undefined || cell.firstChild.textContent === "··") return;
+    const octet = Number(cell.dataset.octet);
+    if (!document.getElementById("octet-choisi").textContent.includes(`(0x${octet.toString(16).toUpperCase().padStart(2, "0")})`)) return;
+    j.fois.push({ octet, seconds: (performance.now() - debut) / 1000 });
+    debut = null;
+  };
+  new MutationObserver(shown).observe(document.getElementById("octets"),
+    { subtree: true, childList: true, characterData: true, attributes: true });
+}
+
+// Ctrl+End to the last of `size` bytes and Ctrl+Home back, pressed as a
+// person would, the focus on the grid: the seconds of both, and the gap.
+async function jump(tab, size) {
+  await tab.run(watchJump);
+  await tab.run(() => document.querySelector('#octets [role="gridcell"][tabindex="0"]').focus());
+  for (const [n, [key, octet]] of [["Control+End", size - 1], ["Control+Home", 0]].entries()) {
+    await tab.key(key);
+    let j;
+    for (const end = Date.now() + LIMIT; Date.now() < end; await sleep(100)) {
+      j = await tab.run(() => window.ballonSaut);
+      if (j.fois.length > n) break;
+    }
+    if (j.fois[n]?.octet !== octet) throw new Error(`${key} reached ${JSON.stringify(j.fois[n])}, not byte ${octet}`);
+  }
+  const j = await tab.run(() => window.ballonSaut);
+  return { jump: j.fois[0].seconds + j.fois[1].seconds, jumpGap: j.gap / 1000 };
+}
+
 async function run(engine) {
   const tab = await engine.open(pageUrl);
   await tab.run(watch);
@@ -136,10 +189,12 @@ async function run(engine) {
   let shown = 0;
   for (const end = Date.now() + 1000; Date.now() < end; await sleep(100)) shown = Math.max(shown, memory.now());
   memory.stop();
-  await tab.close();
   if (!state?.termine) throw new Error(`no "Terminé" in ${LIMIT / 1000} s`);
   if (!state.fin) throw new Error("the run ended with no download link");
-  return { page: (state.fin - state.debut) / 1000, gap: state.gap / 1000, peak: Math.max(peak, shown) - idle, shown: shown - idle };
+  const through = await jump(tab, size);
+  await tab.close();
+  return { page: (state.fin - state.debut) / 1000, gap: state.gap / 1000, peak: Math.max(peak, shown) - idle, shown: shown - idle,
+    ...through };
 }
 
 const median = (values) => {
@@ -163,7 +218,8 @@ try {
       results[name].push({ ...x, dd: ddSeconds });
       console.log(`run ${name} ${r}: page ${x.page.toFixed(3)} s, dd ${ddSeconds.toFixed(3)} s, ` +
         `longest gap ${x.gap.toFixed(3)} s, memory above idle: peak ${(x.peak / MiB).toFixed(0)} MiB, ` +
-        `both pictures shown ${(x.shown / MiB).toFixed(0)} MiB`);
+        `both pictures shown ${(x.shown / MiB).toFixed(0)} MiB, ` +
+        `jump to the last byte and back ${x.jump.toFixed(3)} s, longest gap meanwhile ${x.jumpGap.toFixed(3)} s`);
     }
   }
 } finally {
@@ -177,5 +233,7 @@ for (const name of engines) {
     `page / dd ${median(x.map((y) => y.page / y.dd)).toFixed(2)}, ` +
     `longest gap ${median(x.map((y) => y.gap)).toFixed(3)} s (at most ${Math.max(...x.map((y) => y.gap)).toFixed(3)} s), ` +
     `memory above idle: peak ${(median(x.map((y) => y.peak)) / size).toFixed(2)} times the picture, ` +
-    `both pictures shown ${(median(x.map((y) => y.shown)) / size).toFixed(2)} times`);
+    `both pictures shown ${(median(x.map((y) => y.shown)) / size).toFixed(2)} times, ` +
+    `jump to the last byte and back ${median(x.map((y) => y.jump)).toFixed(3)} s, ` +
+    `longest gap meanwhile ${median(x.map((y) => y.jumpGap)).toFixed(3)} s (at most ${Math.max(...x.map((y) => y.jumpGap)).toFixed(3)} s)`);
 }

@@ -146,10 +146,11 @@ times = [[] for _ in names]
 for r in range(1, rounds + 1):
     for k, res in enumerate(json.load(open(f"{work}/round{r}.json"))["results"]):
         times[k].extend(res["times"])
-page = {} # engine: [(page, dd, gap, peak, shown)]
+page = {} # engine: [(page, dd, gap, peak, shown, jump, jump's gap)]
 for line in open(f"{work}/page.txt"):
     m = re.match(r"run (\w+) \d+: page ([\d.]+) s, dd ([\d.]+) s, longest gap ([\d.]+) s, "
-                 r"memory above idle: peak (\d+) MiB, both pictures shown (\d+) MiB", line)
+                 r"memory above idle: peak (\d+) MiB, both pictures shown (\d+) MiB, "
+                 r"jump to the last byte and back ([\d.]+) s, longest gap meanwhile ([\d.]+) s", line)
     page.setdefault(m[1], []).append(tuple(float(x) for x in m.groups()[1:]))
 med = [statistics.median(t) for t in times]
 print(f"Picture: 24-bit, 8192 x 10922, {size} bytes ({size / 2**20:.1f} MiB); "
@@ -171,26 +172,28 @@ print(f"- ballon_jaune / dd, one whole-file buffer: {pairs(0, 4):.2f}")
 print(f"\nPeak memory of ballon_jaune over the file size: {(peaks[0] * 1024 - size) / 2**20:.1f} MiB.")
 print("\nThe page, medians of its runs, each beside a dd through one whole-file buffer run just before it;"
       " its memory is that of the browser's processes above their idle, over the picture's size:\n")
-print("| the page in | choice to link | page over its dd | longest gap of the page's thread | memory, peak | memory, both pictures shown |")
-print("|---|---:|---:|---:|---:|---:|")
-medians = {} # engine: (page, page over its dd, gap, peak, shown), memory over the picture's size
+print("| the page in | choice to link | page over its dd | longest gap of the page's thread | memory, peak | memory, both pictures shown |"
+      " jump to the last byte and back | its longest gap |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|")
+medians = {} # engine: (page, page over its dd, gap, peak, shown, jump, jump's gap), memory over the picture's size
 for engine, runs in page.items():
     m = lambda k: statistics.median(r[k] for r in runs)
-    medians[engine] = (m(0), statistics.median(r[0] / r[1] for r in runs), m(2), m(3) * 2**20 / size, m(4) * 2**20 / size)
-    print("| {} | {:.3f} s | {:.2f} | {:.3f} s | {:.2f} | {:.2f} |".format(engine, *medians[engine]))
-# What the page aims at: its dd time at most this many times, no longer gap,
-# no more memory while both pictures are shown; each said as met, or by how
-# far it is missed.
+    medians[engine] = (m(0), statistics.median(r[0] / r[1] for r in runs), m(2), m(3) * 2**20 / size, m(4) * 2**20 / size,
+                       m(5), m(6))
+    print("| {} | {:.3f} s | {:.2f} | {:.3f} s | {:.2f} | {:.2f} | {:.3f} s | {:.3f} s |".format(engine, *medians[engine]))
+# What the page aims at: its dd time at most this many times, no longer gap
+# in the run nor in the jump through the bytes, no more memory while both
+# pictures are shown; each said as met, or by how far it is missed.
 aims = {"time": {"chromium": 2.0, "firefox": 2.5, "webkit": 3.0}, "gap": 0.250, "shown": 4.0}
 print(f"\nAgainst what the page aims at (its dd time at most {aims['time']['chromium']:g} times in Chromium,"
       f" {aims['time']['firefox']:g} in Firefox and {aims['time']['webkit']:g} in WebKitGTK, no gap of its thread"
-      f" over {aims['gap']:.3f} s, at most {aims['shown']:g} times the picture in memory while both pictures"
-      " are shown):\n")
+      f" over {aims['gap']:.3f} s in the run nor in the jump through the bytes, at most {aims['shown']:g} times the"
+      " picture in memory while both pictures are shown):\n")
 def said(value, aim, unit):
     return "met" if value <= aim else f"missed by {value - aim:.2f}{unit} ({value:.2f}{unit} against {aim:g}{unit})"
-for engine, (_, ratio, gap, _, shown) in medians.items():
+for engine, (_, ratio, gap, _, shown, _, jump_gap) in medians.items():
     print(f"- {engine}: time {said(ratio, aims['time'][engine], ' times')}, gap {said(gap, aims['gap'], ' s')},"
-          f" memory {said(shown, aims['shown'], ' times')}")
+          f" memory {said(shown, aims['shown'], ' times')}, jump's gap {said(jump_gap, aims['gap'], ' s')}")
 print("\nCommands, run in the picture's folder (ballon_jaune and thp are in build/bench/):\n")
 for n, c in zip(names, cmds):
     c = c.replace(packaged, "deb/usr/bin/ballon_jaune").replace(static, "static/ballon_jaune").replace(prog, "ballon_jaune")

@@ -29,6 +29,7 @@ function page(script) {
     // The pictures are drawn at most at the screen's size.
     plus: Math.max(screen.width, screen.height) * devicePixelRatio,
   });
+  ici.octets = vueDesOctets(ici.cadres); // octets_vue.js
   ici.pasAPas = sectionPasAPas({ source: ici.source }); // pas_a_pas_vue.js
 
   // 1. Take the file, from the input or dropped anywhere on the page.
@@ -73,6 +74,7 @@ async function lancer(fichier) {
   ici.journal.textContent = "";
   ici.lienCopie.textContent = "";
   for (const cadre of ici.cadres) cadre.replaceChildren();
+  ici.octets.effacer();
   section([{ texte: "Le programme n'a pas encore fini." }]);
   let fin;
   try {

@@ -19,11 +19,15 @@ function rendre(blocs) {
   });
 }
 
-// The first cell of a row heads it; a changed byte is in a <mark>.
+// The first cell of a row heads it; a changed byte is in a <mark>. A row
+// that stands for bytes heads with a button that shows them in the section
+// "Tous les octets" (octets_vue.js).
 function tableau({ tableau: titre, colonnes, hexa: enHexa, lignes: rangs }) {
   const cellule = (c) => (typeof c === "string" ? [c] : c.map((p) => (typeof p === "string" ? p : element("mark", {}, p.marque))));
   const entete = element("tr", {}, ...colonnes.map((c) => element("th", { scope: "col" }, c)));
-  const corps = rangs.map(({ cellules: [premiere, ...autres] }) => element("tr", {}, element("th", { scope: "row" }, premiere),
+  const tete = (premiere, octets) => (!octets ? premiere : element("button", { type: "button", class: "vers-octets",
+    "data-octets": octets.join(" "), "aria-label": versLesOctets(premiere, octets) }, premiere));
+  const corps = rangs.map(({ cellules: [premiere, ...autres], octets }) => element("tr", {}, element("th", { scope: "row" }, tete(premiere, octets)),
     ...autres.map((c, i) => element("td", enHexa.includes(i + 1) ? { class: "hex" } : {}, ...cellule(c)))));
   return element("table", {}, element("caption", {}, titre), element("thead", {}, entete), element("tbody", {}, ...corps));
 }

@@ -56,9 +56,11 @@ elseif(BALLON_WASM STREQUAL "page")
   # the format, what the page says, reading blobs, the run, the pictures, the
   # worker, the page itself and what it shows of a run, and, last, the
   # choice between worker and page. "Pas à pas" has main.cpp's source and
-  # state, what it says, its run and its section.
-  set(page_scripts bmp.js explication.js rendu.js source.js etat.js pas_a_pas.js blobs.js programme.js etapes.js dessin.js
-      travailleur.js page.js resultats.js pas_a_pas_vue.js demarrer.js)
+  # state, what it says, its run and its section; "Tous les octets" the map
+  # of the bytes, its words, the grid, the pictures' part and its section.
+  set(page_scripts bmp.js explication.js rendu.js source.js etat.js pas_a_pas.js octets.js octets_mots.js blobs.js
+      programme.js etapes.js dessin.js travailleur.js page.js resultats.js grille.js pixels_vue.js octets_vue.js
+      pas_a_pas_vue.js demarrer.js)
   list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs --texte SOURCE_MAIN=${PROJECT_SOURCE_DIR}/main.cpp

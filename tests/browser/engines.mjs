@@ -1,6 +1,7 @@
 // The browser engines that the page's test and bench drive, behind one set of
 // steps: open the page, run a function in it, choose or drop a file, press a
-// key, resize, take a screenshot of it or of one element.
+// key or a chord, click a point of an element, resize, take a screenshot of
+// it or of one element.
 //
 //   chromium  Debian's Chromium, over CDP (puppeteer-core)
 //   firefox   Debian's Firefox ESR, over WebDriver BiDi (puppeteer-core)
@@ -134,8 +135,21 @@ async function puppeteerEngine(name, o) {
         run: (fn, ...a) => within(o.step * 2, "the page", page.evaluate(fn, ...a)),
         choose: async (file) => (await page.$("#fichier")).uploadFile(file),
         resize: (w, h) => page.setViewport({ width: w, height: h }),
-        // Firefox knows the space bar as " ", not "Space".
-        key: (k) => page.keyboard.press(k === "Space" && !chromium ? " " : k),
+        // Firefox knows the space bar as " ", not "Space". A chord such as
+        // "Control+End" holds the first key down over the second.
+        async key(k) {
+          const [held, pressed] = k.includes("+") ? k.split("+") : [null, k];
+          if (held) await page.keyboard.down(held);
+          await page.keyboard.press(pressed === "Space" && !chromium ? " " : pressed);
+          if (held) await page.keyboard.up(held);
+        },
+        // A click at a point of an element, as fractions of its box.
+        async clickAt(selector, fx, fy) {
+          const e = await page.$(selector);
+          await e.evaluate((x) => x.scrollIntoView({ block: "center" }));
+          const box = await e.boundingBox();
+          await page.mouse.click(box.x + fx * box.width, box.y + fy * box.height);
+        },
         // Chromium now and then opens no chooser for a Space pressed just
         // after the page came to the front: as a person would, press again.
         async chooseWithKeyboard(file) {
@@ -198,7 +212,9 @@ async function webkitEngine(o) {
     }
   }
   await driver.manage().setTimeouts({ script: o.step * 2, pageLoad: o.step });
-  const keys = { Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER };
+  const keys = { Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER, Control: Key.CONTROL, Home: Key.HOME, End: Key.END,
+    PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
+    ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN };
   let opened = false;
   return {
     pid: driverProcess.pid,
@@ -218,7 +234,22 @@ async function webkitEngine(o) {
         run: (fn, ...a) => within(o.step * 2, "the page", driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a)),
         choose: (file) => driver.findElement(By.id("fichier")).sendKeys(file),
         resize: (w, h) => driver.manage().window().setRect({ width: w, height: h }),
-        key: (k) => driver.actions().sendKeys(keys[k]).perform(),
+        key(k) {
+          const [held, pressed] = k.includes("+") ? k.split("+") : [null, k];
+          const a = driver.actions();
+          if (held) a.keyDown(keys[held]);
+          a.sendKeys(keys[pressed]);
+          if (held) a.keyUp(keys[held]);
+          return a.perform();
+        },
+        // The driver's offsets start at the element's centre.
+        async clickAt(selector, fx, fy) {
+          const e = await driver.findElement(By.css(selector));
+          await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", e);
+          const { width, height } = await e.getRect();
+          const at = (f, side) => Math.round(f * side - side / 2);
+          await driver.actions().move({ origin: e, x: at(fx, width), y: at(fy, height) }).click().perform();
+        },
         async chooseWithKeyboard(file) {
           o.note("the driver cannot answer a file chooser: the file is typed into the focused input");
           const focused = await driver.switchTo().activeElement();

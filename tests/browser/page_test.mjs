@@ -15,7 +15,8 @@
 // the test under Node holds. Where the program writes an empty copy the page
 // offers no link, and says so. The program runs in a worker, or on the page
 // where the policy refuses one. No request may go beyond the page, and no
-// dialog open. OUT_DIR gets the screenshots (page.png, explication.png).
+// dialog open. OUT_DIR gets the screenshots (page.png, explication.png,
+// octets.png).
 //
 // Where a driver cannot do a step, a "note:" line says so and the test does
 // the next best thing. puppeteer-core, selenium-webdriver and axe-core are
@@ -35,6 +36,7 @@ import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
 import { facts, loadPage, runNative, section } from "../page/section.mjs";
 import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
+import * as octets from "./octets.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -388,9 +390,24 @@ try {
     await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
       await choose(tab, c);
       const got = await shown(tab, c.drawn);
-      return [...differences(got, c.want, c), ...explained(got, c)].join("; ");
+      const d = [...differences(got, c.want, c), ...explained(got, c)];
+      return [...d, ...await octets.gridShown(tab, c, { kept: !c.note })].join("; ");
     }, c);
   }
+
+  // The section "Tous les octets" (tests/browser/octets.mjs), on the
+  // largest picture, which the page shows last, then on a striped one.
+  await check("at most 2,000 cells in the document on the largest picture",
+    async () => (await octets.fewCells(tab, cases.at(-1).bytes.length)).join("; "));
+  await check("a click on a known pixel of each picture selects its bytes", async () => {
+    const c = cases.find((x) => x.file === "cinq.BMP");
+    await choose(tab, c);
+    return (await octets.pixelsClicked(tab, { width: 5, height: 3 }, [2, 1])).join("; ");
+  });
+  await check("the explanation's field and group select their bytes",
+    async () => (await octets.fieldsChosen(tab, 54)).join("; "));
+  await check("the keyboard in the grid: Ctrl+End to the last byte, Ctrl+Home, Tab, \"Aller à l'octet\"",
+    async () => (await octets.keyboardThrough(tab, cases.find((x) => x.file === "cinq.BMP").bytes.length)).join("; "));
 
   // A new choice ends the run going on: only the second file's run shows.
   await check("a file chosen during a run ends that run", async () => {
@@ -434,6 +451,8 @@ try {
     fs.writeFileSync(striped.path, balloon(161, 200));
     await choose(tab, striped);
     await tab.screenshotOf("#explication", path.join(outDir, "explication.png"));
+    await octets.aPixelChosen(tab); // the grid open, a byte chosen
+    await tab.screenshotOf("#octets .grille-cadre", path.join(outDir, "octets.png"));
     const first = await axe(tab);
     await choose(tab, picture);
     await tab.screenshot(path.join(outDir, "page.png"));

@@ -11,8 +11,8 @@
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { CASES } from "./fixtures.mjs";
+import { differs, tally, typography } from "./textes.mjs";
 import { facts, loadPage, runNative, section } from "./section.mjs";
-import { differs, typography } from "./textes.mjs";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);
 if (!native) {
@@ -22,13 +22,7 @@ if (!native) {
 const expected = path.join(path.dirname(fileURLToPath(import.meta.url)), "explication");
 const page = loadPage();
 
-let passed = 0;
-let failed = 0;
-function report(name, why) {
-  if (why) failed++;
-  else passed++;
-  console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
-}
+const { report, end } = tally();
 
 // Each case as the page shows it once the count is made; the largest one
 // also with a copy that the browser refused to keep, and one while the count
@@ -66,5 +60,4 @@ for (const r of runs) {
     `${JSON.stringify(ranges)}, want ${JSON.stringify(want)}`);
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end();

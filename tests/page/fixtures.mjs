@@ -32,6 +32,27 @@ export function withField(b, at, value) {
   return c;
 }
 
+// A picture of any depth with a 40-byte header: its colour table (entries
+// of 4 bytes), its masks after the header (compression 3), then `gap`
+// bytes before the pixels, whose bytes all differ.
+export function bmpOfDepth({ width, height, bits, compression = 0, colours = 0, masks = [], gap = 0 }) {
+  const row = Math.ceil((width * bits) / 32) * 4;
+  const start = 54 + 4 * masks.length + 4 * colours + gap;
+  const b = Buffer.alloc(start + row * Math.abs(height));
+  b.write("BM", 0, "latin1");
+  b.writeUInt32LE(b.length, 2);
+  b.writeUInt32LE(start, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(height, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(bits, 28);
+  b.writeUInt32LE(compression, 30);
+  b.writeUInt32LE(colours, 46);
+  masks.forEach((m, i) => b.writeUInt32LE(m, 54 + 4 * i));
+  for (let i = 54 + 4 * masks.length; i < b.length; i++) b[i] = 1 + (i * 37) % 251;
+  return b;
+}
 // A picture whose own header is another kind: bits per pixel and
 // compression at 28 and 30 of a 40-byte header, and some pixel bytes.
 function otherDepth(bits, compression) {

@@ -15,11 +15,11 @@ import { PAGE_MEMORY } from "./fixtures.mjs";
 
 const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web");
 
-// The page's scripts that know the format and say what it means, as plain
-// scripts in one context, as the page runs them: its globals.
-export function loadPage() {
+// The page's scripts that know the format and say what it means, or those
+// named, as plain scripts in one context, as the page runs them: its globals.
+export function loadPage(files = ["bmp.js", "explication.js"]) {
   const context = vm.createContext({});
-  for (const file of ["bmp.js", "explication.js"])
+  for (const file of files)
     vm.runInContext(fs.readFileSync(path.join(web, file), "utf8"), context, { filename: file });
   return (name) => vm.runInContext(name, context);
 }
@@ -28,11 +28,12 @@ const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 
 // The native program on `bytes` as its ballon.BMP, started as a shell
 // would, its input at its end: its standard output, and what the page needs
-// of its copy (its first 16 bytes, the first groups, and how many bytes
-// differ from the file's, a short file counted as zero-filled). `c.page`
-// stands in for it where the page's program gives another output.
-export function runNative(native, c) {
-  if (c.page) return summary(c.bytes, c.page(c.bytes));
+// of its copy (its first bytes, the first groups, and how many bytes differ
+// from the file's, a short file counted as zero-filled), and with `keep`
+// all its bytes.
+// `c.page` stands in for it where the page's program gives another output.
+export function runNative(native, c, { keep = false } = {}) {
+  if (c.page) return summary(c.bytes, c.page(c.bytes), keep);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-native-"));
   try {
     fs.writeFileSync(path.join(dir, "ballon.BMP"), c.bytes);
@@ -40,18 +41,19 @@ export function runNative(native, c) {
     const r = spawnSync(native, [], { cwd: dir, stdio: [stdin, "pipe", "inherit"], timeout: 120_000, maxBuffer: 1 << 20 });
     fs.closeSync(stdin);
     if (r.error || r.status !== 0) throw new Error(`the native program failed on ${c.file}: ${r.error ?? r.status}`);
-    return summary(c.bytes, { stdout: r.stdout.toString("utf8"), copy: fs.readFileSync(path.join(dir, "ballon_jaune.BMP")) });
+    return summary(c.bytes, { stdout: r.stdout.toString("utf8"), copy: fs.readFileSync(path.join(dir, "ballon_jaune.BMP")) }, keep);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-function summary(bytes, { stdout, copy }) {
+function summary(bytes, { stdout, copy }, keep) {
   let changed = 0;
   for (let i = 0; i < copy.length; i++) if (copy[i] !== (i < bytes.length ? bytes[i] : 0)) changed++;
   const start = bytes.length >= 14 ? bytes.readUInt32LE(10) : 0;
   const groups = Buffer.from(copy.subarray(start, start + 24));
-  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups, head: Buffer.from(copy.subarray(0, 16)) } };
+  const head = Buffer.from(copy.subarray(0, 4096));
+  return { stdout, copy: { size: copy.length, sha256: sha256(copy), changed, groups, head, ...(keep ? { bytes: copy } : {}) } };
 }
 
 // The facts of a case as the page gathers them after a run, from the file

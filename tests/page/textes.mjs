@@ -1,9 +1,28 @@
-// What the Node tests of the page's words share: a text held against the
-// one written down for it, and French typography.
+// What the tests of the page's words share: a tally of their cases, the
+// first line where a text differs from the one expected in its file, and
+// French typography.
 import fs from "node:fs";
 import path from "node:path";
 
-// The first line where the text differs from the one expected in `file`, or "".
+// report(name, why) prints one line a case, a failure where `why` says
+// something; end() prints "N passed, N failed" and exits, 1 on a failure.
+export function tally() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    report(name, why) {
+      if (why) failed++;
+      else passed++;
+      console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
+    },
+    end() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
+// The first line where the text differs from the one expected, or "".
 export function differs(got, file) {
   if (!fs.existsSync(file)) return `no ${path.relative(process.cwd(), file)}; the section reads:\n${got}`;
   const [a, b] = [got.split("\n"), fs.readFileSync(file, "utf8").split("\n")];
@@ -14,5 +33,5 @@ export function differs(got, file) {
 }
 
 // French typography: a no-break space before : ; ! ? » and after «, never a
-// plain one. Gives the first place that breaks it.
+// plain one. The first place where one is plain, or undefined.
 export const typography = (text) => text.match(/.{0,20}( [:;!?»]|« ).{0,20}/)?.[0];

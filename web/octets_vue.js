@@ -1,0 +1,263 @@
+"use strict";
+// The section "Tous les octets": after each run, the grid of every byte of
+// the file and of its copy (grille.js), the field "Aller à l'octet", what
+// the chosen byte or pixel is (#octet-choisi), the legend and the rows; and
+// the ways in from the pictures (pixels_vue.js) and from any table whose
+// rows stand for bytes (rendu.js makes their buttons). Its words are
+// octets_mots.js's. The bytes are read from the file and the copy a block
+// at a time as their lines come into sight.
+
+// Bytes read at a time, and the blocks kept of each Blob.
+const BLOC = 4096;
+const BLOCS_GARDES = 64;
+
+const lireOctets = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
+
+function vueDesOctets(cadres) {
+  const contenu = document.getElementById("octets-contenu");
+  const accueil = [...contenu.childNodes]; // what it says before any run
+  let vue = null; // the run shown
+  document.addEventListener("click", (e) => {
+    const bouton = e.target.closest?.("button.vers-octets");
+    if (!bouton || !vue) return;
+    const [debut, fin] = bouton.dataset.octets.split(" ").map(Number);
+    vue.choisirPlage(debut, fin);
+  });
+  return {
+    effacer() {
+      vue?.detruire();
+      vue = null;
+      contenu.replaceChildren(...accueil);
+    },
+    // After a run: `texte` the console's, `gardee` whether the browser kept
+    // the copy. A new choice meanwhile leaves the section to the new run.
+    async montrer(fichier, copie, gardee, texte, signal) {
+      let premiers;
+      try {
+        premiers = await lireOctets(fichier, 0, STRUCTURE);
+      } catch {
+        if (!signal.aborted) contenu.replaceChildren(element("p", {}, `La page n'a pas pu relire ${fichier.name}.`));
+        return;
+      }
+      if (signal.aborted) return;
+      vue?.detruire();
+      try {
+        vue = vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres });
+        contenu.replaceChildren(...vue.elements);
+        vue.montrer();
+      } catch {
+        vue = null;
+        contenu.replaceChildren(element("p", {}, `La page n'a pas pu montrer les octets de ${fichier.name}.`));
+      }
+    },
+  };
+}
+
+// The section for one run.
+function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
+  const lisible = gardee && copie.size > 0;
+  const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
+  const carte = carteDesOctets(premiers, fichier.size, copie.size, total);
+  const octets_ = blocsDOctets(fichier, lisible ? copie : null);
+  const choisie = element("div", { id: "octet-choisi" }, element("p", {}, MOTS_DE_LA_SECTION.rien));
+  const annonce = element("p", { class: "hors-vue", "aria-live": "polite" });
+  const lignesVues = element("div", { id: "lignes-contenu" });
+  const image = carte.image.illisible ? null : { largeur: carte.image.largeur, hauteur: Math.abs(carte.image.hauteur) };
+  let images = null;
+  let ligneChoisie = null;
+  let pixel = null; // [x, y] where the selection is a pixel chosen in a picture
+  let numero = 0; // the last description asked for: an older one is dropped
+
+  const grille = total === 0 ? null : grilleDOctets({
+    total, moities: lisible ? ["avant", "apres"] : ["avant"], nom: MOTS_DE_LA_SECTION.nomDeLaGrille,
+    cellule: (octet, moitie) => celluleEnMots(carte, octets_.valeurs(octet), octet, moitie, lisible),
+    lire: octets_.lire,
+    choisi: (octet, moitie, selection) => decrire(octet, selection),
+  });
+  const montrerLignes = (y = ligneChoisie) => {
+    ligneChoisie = y;
+    lignesVues.replaceChildren(...rendre(lesLignes(carte, ligneChoisie)));
+  };
+
+  async function decrire(octet, [debut, fin]) {
+    const n = ++numero;
+    const q = quoiOctet(carte, octet);
+    const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
+    if (!pixel && q.pixel && images) images.marquer(q.pixel.colonne, q.pixel.ligne);
+    const blocs = await description(carte, octets_, q, [debut, fin], pixel, lisible);
+    if (n !== numero) return;
+    choisie.replaceChildren(...rendre(blocs));
+    if (ligne !== undefined && ligne !== ligneChoisie) montrerLignes(ligne);
+  }
+
+  function choisirPixel(x, y) {
+    const p = octetsDuPixel(carte, x, y);
+    annonce.textContent = annoncePixel(x, y, p);
+    if (!p || p.debut >= total) {
+      numero++;
+      choisie.replaceChildren(...rendre(pixelChoisi(carte, x, y, { avant: [], apres: null })));
+      return;
+    }
+    pixel = [x, y];
+    grille.selectionner(p.debut, Math.min(p.fin, total));
+    pixel = null;
+  }
+
+  const pourquoi = sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee });
+  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible };
+  return {
+    elements: [element("p", {}, pourquoi ?? MOTS_DE_LA_SECTION.grille), ...(grille ? elementsDeLaGrille(carte, grille, total, parties) : [])],
+    montrer() {
+      if (!grille) return;
+      grille.montrer();
+      montrerLignes();
+      if (image) images = pixelsCliquables(cadres, image, choisirPixel, "aide-images");
+    },
+    choisirPlage(debut, fin) {
+      if (!grille || debut >= total) return;
+      grille.element.scrollIntoView({ block: "nearest" });
+      grille.selectionner(debut, Math.min(fin, total), { focus: true });
+    },
+    detruire() {
+      grille?.detruire();
+      images?.detruire();
+    },
+  };
+}
+
+// What follows the first words where there is a grid: how to use it and
+// the pictures, "Aller à l'octet", the chosen byte, the grid, its legend,
+// and the rows.
+function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues, montrerLignes, image, lisible }) {
+  const { titres } = MOTS_DE_LA_SECTION;
+  return [
+    element("p", { id: "aide-octets" }, MOTS_DE_LA_SECTION.clavier),
+    ...(image ? [element("p", { id: "aide-images" }, MOTS_DE_LA_SECTION.images)] : []),
+    allerA(total, (o) => grille.selectionner(o, o + 1, { focus: true })),
+    element("h3", {}, titres.choisi), choisie, annonce,
+    grille.element,
+    element("h3", {}, titres.legende), legende(carte, lisible),
+    element("h3", {}, titres.lignes), ...choixDeLigne(carte, montrerLignes), lignesVues,
+  ];
+}
+
+// The file's bytes and the copy's (null without one) a block at a time:
+// lire(debut, fin) reads those that are not yet read, valeurs(octet) gives
+// what is read of a byte: { avant, apres }, a number, null where that side
+// has no such byte, undefined where there is no copy; or null while unread.
+function blocsDOctets(fichier, copie) {
+  const lus = new Map(); // block: { avant, apres }, the oldest first
+  const enCours = new Map(); // block: its read
+  function bloc(k) {
+    if (lus.has(k)) return Promise.resolve();
+    if (!enCours.has(k)) {
+      const [debut, fin] = [k * BLOC, (k + 1) * BLOC];
+      enCours.set(k, Promise.all([lireOctets(fichier, debut, fin), copie && lireOctets(copie, debut, fin)]).then(([avant, apres]) => {
+        lus.set(k, { avant, apres });
+        if (lus.size > BLOCS_GARDES) lus.delete(lus.keys().next().value);
+      }).finally(() => enCours.delete(k)));
+    }
+    return enCours.get(k);
+  }
+  return {
+    lire(debut, fin) {
+      const blocs = [];
+      for (let k = Math.floor(debut / BLOC); k * BLOC < fin; k++) blocs.push(bloc(k));
+      return Promise.all(blocs);
+    },
+    // The file's bytes [debut, fin), as far as it goes: a field's, an entry's.
+    champ: ({ debut, fin }) => lireOctets(fichier, debut, fin),
+    valeurs(octet) {
+      const b = lus.get(Math.floor(octet / BLOC));
+      if (!b) return null;
+      const i = octet % BLOC;
+      return { avant: i < b.avant.length ? b.avant[i] : null, apres: !b.apres ? undefined : i < b.apres.length ? b.apres[i] : null };
+    },
+  };
+}
+
+// What a cell shows of a byte, and its name; null while it is read.
+function celluleEnMots(carte, v, octet, moitie, copie) {
+  if (!v) return null;
+  const q = quoiOctet(carte, octet);
+  const ici = moitie === "apres" ? v.apres : v.avant;
+  const change = copie && v.apres !== null && v.apres !== (v.avant ?? 0);
+  return { texte: ici === null ? "–" : hexa([ici]), lettre: MOTS_DES_SORTES[q.sorte][0],
+    classe: `s-${q.sorte}${moitie === "apres" && change ? " change" : ""}`, nom: annonceOctet(q, { ...v, copie, moitie }) };
+}
+
+// The description of the chosen byte, pixel or bytes, with the bytes that
+// it needs read: those chosen, the field's, and an index's entry.
+async function description(carte, octets_, q, [debut, fin], pixel, copie) {
+  const bout = Math.min(fin, debut + PLUS_DANS_LA_TABLE);
+  await octets_.lire(debut, bout);
+  const vs = [];
+  for (let o = debut; o < bout; o++) vs.push(octets_.valeurs(o));
+  const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null };
+  if (q.champ) v.champ = await octets_.champ(q.champ);
+  const entree = async (index) => {
+    const e = entreeDeLIndice(carte, index);
+    return { index, ...e, octets: e ? await octets_.champ(e) : null };
+  };
+  if (pixel) {
+    const index = indiceDuPixel(carte, octetsDuPixel(carte, ...pixel), v.avant[0] ?? 0);
+    if (index !== null) v.entree = await entree(index);
+    return pixelChoisi(carte, pixel[0], pixel[1], v);
+  }
+  if (fin - debut > 1) return plageChoisie(carte, debut, fin, v);
+  const un = { avant: vs[0]?.avant ?? null, apres: vs[0]?.apres ?? null, copie, champ: v.champ };
+  if (q.pixel?.index && carte.image.bits === 8) un.entree = await entree(un.avant ?? 0);
+  return octetChoisi(carte, q, un);
+}
+
+// The field "Aller à l'octet": a position in decimal or in hex (0x…), which
+// `aller` takes; what is wrong with one, said beside it.
+function allerA(total, aller) {
+  const champ_ = element("input", { id: "aller-octet", type: "text", spellcheck: "false", autocomplete: "off",
+    "aria-describedby": "aller-aide aller-erreur" });
+  const erreur = element("p", { id: "aller-erreur", "aria-live": "polite" });
+  const bouton = element("button", { type: "button" }, MOTS_DE_LA_SECTION.allerBouton);
+  const y = () => {
+    const r = lirePosition(champ_.value, total);
+    erreur.textContent = r.erreur ?? "";
+    if (r.erreur) champ_.setAttribute("aria-invalid", "true");
+    else {
+      champ_.removeAttribute("aria-invalid");
+      aller(r.octet);
+    }
+  };
+  champ_.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") y();
+  });
+  bouton.addEventListener("click", y);
+  return element("div", { class: "aller" },
+    element("p", {}, element("label", { for: "aller-octet" }, MOTS_DE_LA_SECTION.aller), " ", champ_, " ", bouton),
+    element("p", { id: "aller-aide", class: "aide" }, MOTS_DE_LA_SECTION.allerAide), erreur);
+}
+
+// The kinds of byte in this file, each with its letter and its colour in
+// the grid, and how a changed byte shows where there is a copy.
+function legende(carte, copie) {
+  const entree = (classe, temoin, nom, sens) => element("li", {},
+    element("span", { class: `temoin ${classe}`, "aria-hidden": "true" }, temoin), " ", element("strong", {}, nom), `\u00a0: ${sens}`);
+  return element("ul", { class: "legende" },
+    ...sortesPresentes(carte).map((s) => entree(`s-${s}`, ...MOTS_DES_SORTES[s])),
+    ...(copie ? [entree("s-pixels change", "FF", ...MOTS_DE_LA_SECTION.change)] : []));
+}
+
+// The field that adds a row, as seen, to the table "Les lignes".
+function choixDeLigne(carte, choisir) {
+  if (!carte.rangs) return [];
+  const champ_ = element("input", { id: "ligne-choisie", type: "number", min: 0, max: carte.rangs.nombre - 1, step: 1 });
+  const bouton = element("button", { type: "button" }, MOTS_DE_LA_SECTION.ligneBouton);
+  const y = () => {
+    const v = champ_.valueAsNumber;
+    if (Number.isInteger(v) && v >= 0 && v < carte.rangs.nombre) choisir(v);
+  };
+  champ_.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") y();
+  });
+  bouton.addEventListener("click", y);
+  return [element("p", { class: "aller" }, element("label", { for: "ligne-choisie" }, MOTS_DE_LA_SECTION.ligne), " ", champ_, " ", bouton,
+    MOTS_DE_LA_SECTION.lignes(carte.rangs.nombre))];
+}
