@@ -70,13 +70,20 @@ function suite(blob) {
 
 // How many bytes of the copy differ from the file's over the copy's length,
 // a short file counted as zero-filled; null if a new choice came meanwhile.
-async function changees(fichier, copie, signal = null) {
+// On the page's thread `pause` gives it a turn between two steps of TRANCHE
+// bytes at most (WebKitGTK's stream of a Blob made on the page comes in
+// one chunk of its whole size).
+async function changees(fichier, copie, signal = null, pause = () => null) {
   const avant = suite(fichier);
   let n = 0;
-  for await (const apres of morceaux(copie)) {
-    const de = await avant(apres.length);
-    if (signal?.aborted) return null;
-    for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
+  for await (const morceau of morceaux(copie)) {
+    for (let k = 0; k < morceau.length; k += TRANCHE) {
+      const apres = morceau.subarray(k, k + TRANCHE);
+      const de = await avant(apres.length);
+      if (signal?.aborted) return null;
+      for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
+      await pause();
+    }
   }
   return n;
 }

@@ -105,7 +105,7 @@ async function expliquerIci(fichier, texte, copie, gardee, parLaPage, signal) {
   if (signal.aborted) return;
   section(expliquer(faits));
   if (!compter) return;
-  faits.changes = parLaPage ? await changees(fichier, copie, signal) :
+  faits.changes = parLaPage ? await changees(fichier, copie, signal, () => new Promise((resolve) => setTimeout(resolve))) :
     (await ailleurs({ type: "compter", fichier, copie }, signal)).changes;
   if (faits.changes !== null && !signal.aborted) section(expliquer(faits));
 }
