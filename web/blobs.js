@@ -70,20 +70,18 @@ function suite(blob) {
 
 // How many bytes of the copy differ from the file's over the copy's length,
 // a short file counted as zero-filled; null if a new choice came meanwhile.
-// On the page's thread `pause` gives it a turn between two steps of TRANCHE
-// bytes at most (WebKitGTK's stream of a Blob made on the page comes in
-// one chunk of its whole size).
+// The copy is read TRANCHE bytes at a time, so that no more of it is held
+// (WebKitGTK's stream of a Blob made on the page comes in one chunk of its
+// whole size), and on the page's thread `pause` gives it a turn between two.
 async function changees(fichier, copie, signal = null, pause = () => null) {
   const avant = suite(fichier);
   let n = 0;
-  for await (const morceau of morceaux(copie)) {
-    for (let k = 0; k < morceau.length; k += TRANCHE) {
-      const apres = morceau.subarray(k, k + TRANCHE);
-      const de = await avant(apres.length);
-      if (signal?.aborted) return null;
-      for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
-      await pause();
-    }
+  for (let k = 0; k < copie.size; k += TRANCHE) {
+    const apres = new Uint8Array(await copie.slice(k, k + TRANCHE).arrayBuffer());
+    const de = await avant(apres.length);
+    if (signal?.aborted) return null;
+    for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
+    await pause();
   }
   return n;
 }
