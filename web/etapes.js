@@ -52,12 +52,14 @@ async function commencerPas(fichier, source, o) {
   };
 }
 
-// The buffer's bytes before a stage that leaves it in place: its pointer and
-// a copy of its bytes; null where it is null, empty, or released by the stage.
+// The buffer's bytes before a stage that works on it alone, closing no
+// stream and releasing nothing (colorer_image), whose groups the section
+// shows: its pointer and a copy of its bytes; null for any other stage, or
+// where the buffer is null or empty.
 function tamponAvant(memoire, etat, etape) {
   const pointeur = valeurNommee(etat, TAMPON.pointeur)?.pointeur;
   const longueur = valeurNommee(etat, TAMPON.longueur)?.nombre;
-  if (!pointeur || !(longueur > 0) || etape.libere.includes(TAMPON.pointeur)) return null;
+  if (!pointeur || !(longueur > 0) || etape.ferme.length > 0 || etape.libere.length > 0) return null;
   return { pointeur, longueur, octets: memoire.slice(pointeur, pointeur + longueur) };
 }
 

@@ -98,7 +98,13 @@ function grilleDOctets(o) {
       rang.style.transform = `translateY(${haut(n, s)}px)`;
     }
     for (const rang of libres) rang.remove();
-    if (manquent.length) lireLes(Math.min(...manquent), Math.max(...manquent) + 1);
+    // Each run of waiting lines read on its own: the focused line may lie
+    // far from those in sight.
+    manquent.sort((x, y) => x - y);
+    for (let i = 0, j = 1; i < manquent.length; i = j++) {
+      while (j < manquent.length && manquent[j] === manquent[j - 1] + 1) j++;
+      lireLes(manquent[i], manquent[j - 1] + 1);
+    }
   }
 
   async function lireLes(a, b) {
@@ -106,8 +112,6 @@ function grilleDOctets(o) {
     for (const [n, rang] of rangs) if (rang.dataset.attente && n >= a && n < b) remplir(rang);
   }
 
-  // A row: its position, then a cell for each byte of the line in each
-  // half, filled in from o.cellule().
   // A row: its position, then a cell for each byte of the line in each
   // half; one of the last line, which may be short, has only its own.
   function ligneDeGrille(entiere) {
@@ -231,8 +235,6 @@ function grilleDOctets(o) {
     },
     // Selects [debut, fin), its first byte the current one, in sight.
     selectionner: (debut, fin, { focus = false } = {}) => aller(debut, "avant", { focus, choix: [debut, fin] }),
-    // The cells drawn anew, their bytes or their words having changed.
-    rafraichir: () => rangs.forEach((rang) => remplir(rang)),
     detruire: () => taille.disconnect(),
   };
 }

@@ -7,7 +7,7 @@
 // Each kind of byte: the letter that marks it in the grid, its name, and
 // what it is, for the legend.
 const MOTS_DES_SORTES = {
-  fichier: ["F", "en-tête du fichier", "les 14 premiers octets, que le programme lit"],
+  fichier: ["F", "en-tête du fichier", `les ${ENTETE_FICHIER} premiers octets, que le programme lit`],
   image: ["I", "en-tête de l'image", "sa largeur, sa hauteur, ses bits par pixel…"],
   masques: ["M", "masques", "les bits de chaque couleur dans un pixel"],
   couleurs: ["C", "table des couleurs", "les couleurs que les pixels désignent par leur numéro"],

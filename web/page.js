@@ -196,7 +196,8 @@ async function surLaPage(fichier, signal) {
   }
 }
 
-// A message for another worker, off the page's thread, and its answer.
+// A message for another worker, off the page's thread, and its answer; an
+// "arret" rejects.
 function ailleurs(message, signal) {
   return new Promise((resolve, reject) => {
     const travailleur = new Worker(ici.source);
@@ -206,7 +207,8 @@ function ailleurs(message, signal) {
     });
     travailleur.onmessage = ({ data }) => {
       travailleur.terminate();
-      resolve(data);
+      if (data.type === "arret") reject(new Error(data.raison));
+      else resolve(data);
     };
     travailleur.onerror = (e) => {
       e.preventDefault();

@@ -50,11 +50,12 @@ char sortie[BUFSIZ];
 // What the page calls, as Module._pas_...: each stage as pas_ and its name.
 #define PAS extern "C" EMSCRIPTEN_KEEPALIVE
 
-// Before the first stage: standard output as the program has it here,
-// line-buffered, but in a buffer whose place is known.
+// Before the first stage: standard output as the program has it in a plain
+// run on the page, fully buffered (it is no terminal there) and flushed by
+// each std::endl, but in a buffer whose place is known.
 PAS void pas_commencer()
 {
-    std::setvbuf(stdout, sortie, _IOLBF, sizeof sortie);
+    std::setvbuf(stdout, sortie, _IOFBF, sizeof sortie);
 }
 
 PAS void pas_mettre_donnees_dans_tableau() { mettre_donnees_dans_tableau(); }

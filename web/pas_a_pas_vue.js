@@ -52,6 +52,7 @@ function sectionPasAPas(o) {
     course ??= { tour: new AbortController(), programme: null, precedent: null, sortie: "", numero: -1 };
     const c = course;
     c.occupe = true;
+    boutons(); // "Recommencer" can end it from the first read on
     try {
       if (!c.programme) {
         annonce.textContent = `Lecture de ${fichier.name}…`;
@@ -64,6 +65,7 @@ function sectionPasAPas(o) {
         if (c.tour.signal.aborted) return;
         montrer(c, fait);
       } while (jusquAuBout && c.numero < dernier);
+      if (c.numero === dernier) c.programme = null; // its memory goes with it, where it ran on the page
     } catch {
       if (c.tour.signal.aborted) return;
       c.numero = dernier;

@@ -21,6 +21,7 @@ async function montrer(fichier, { texte, copie, images, parLaPage }, signal) {
   dessiner(ici.cadres[0], originale, `Image choisie, ${fichier.name}`, fichier.size);
   dessiner(ici.cadres[1], copiee, "Copie ballon_jaune.BMP", copie.size);
   await ici.octets.montrer(fichier, copie, gardee, texte, signal);
+  if (signal.aborted) return;
   dire("Explication de ce que le programme a fait…");
   try {
     await expliquerIci(fichier, texte, copie, gardee, parLaPage, signal);

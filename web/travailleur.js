@@ -38,6 +38,7 @@
 //       handed over), each null where it could not be
 //   { type: "arret", raison }
 //       the program stopped before its end, or the file could not be read
+//       (for "compter" too)
 //   { type: "images", images }
 //       the pictures that "dessiner" asked for, ImageBitmaps or nulls
 //   { type: "compte", changes }
@@ -61,7 +62,11 @@ function travailleur() {
       for (const blob of data.images) images.push(blob && await vignette(blob, data.plus));
       postMessage({ type: "images", images }, images.filter(Boolean));
     } else if (data.type === "compter") {
-      postMessage({ type: "compte", changes: await changees(data.fichier, data.copie) });
+      try {
+        postMessage({ type: "compte", changes: await changees(data.fichier, data.copie) });
+      } catch (e) {
+        postMessage({ type: "arret", raison: `${e.name}: ${e.message}` }); // the file has gone, say
+      }
     } else if (data.type === "executer") {
       postMessage({ type: "parti" });
       await executerIci(data);

@@ -29,7 +29,7 @@ if(BALLON_WASM STREQUAL "node")
 elseif(BALLON_WASM STREQUAL "page")
   # 512 MiB: a declared size of up to about 506 MiB, the program's own
   # memory aside; a larger one it refuses as a failed allocation. Chromium
-  # keeps no copy much larger anyway (web/page.js), and a tab holds the
+  # keeps no copy much larger anyway (web/resultats.js), and a tab holds the
   # picture about four times over.
   # A new instance for each run (MODULARIZE), and no eval, which the page's
   # policy forbids. It runs in a worker, or on the page where a worker cannot

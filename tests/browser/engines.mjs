@@ -170,7 +170,7 @@ async function puppeteerEngine(name, o) {
           await page.mouse.dragOver(at, data);
           await page.mouse.drop(at, data);
         },
-        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+        screenshot: (file) => page.screenshot({ path: file }), // the window, as WebKitWebDriver takes it
         screenshotOf: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
         close: () => page.close(),
       };

@@ -35,6 +35,7 @@ import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
 import { facts, loadPage, runNative, section } from "../page/section.mjs";
+import { typography } from "../page/textes.mjs";
 import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
 import * as octets from "./octets.mjs";
 
@@ -277,9 +278,8 @@ const ON_THE_PAGE = "Le programme tourne sur la page même, qui ne répond plus 
 function differences(got, want, c, { worker = true } = {}) {
   const d = [];
   if (got.etat !== `Terminé\u00a0: ${c.file} traité.`) d.push(`status "${got.etat}"`);
-  // French typography: no plain space before : ; ! ? », nor after «.
-  const typo = got.texts.match(/.{0,20}( [:;!?»]|« ).{0,20}/);
-  if (typo) d.push(`a plain space where French wants a non-breaking one: "${typo[0]}"`);
+  const typo = typography(got.texts);
+  if (typo) d.push(`a plain space where French wants a non-breaking one: "${typo}"`);
   if (got.progress !== "hidden") d.push("the progress bar is still shown");
   if (worker && got.etats.includes(ON_THE_PAGE)) d.push("the program ran on the page, not in a worker");
   if (!worker && !got.etats.includes(ON_THE_PAGE)) d.push(`the page did not say that the program ran on it: ${got.etats.join(" | ")}`);

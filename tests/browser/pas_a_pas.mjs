@@ -6,6 +6,7 @@
 // a stepped run. Each check gives its failures as one string, "" for none.
 import { sleep } from "./engines.mjs";
 import { STAGES, wanted } from "../page/pas_a_pas.mjs";
+import { typography } from "../page/textes.mjs";
 
 // Polls `fn` in the page until it gives a truthy value, which it returns.
 async function until(tab, what, timeout, fn, ...args) {
@@ -80,9 +81,9 @@ function differences(got, want, k) {
   if (got.log !== want.stdout) d.push(`${at}: console ${JSON.stringify(got.log)}, want ${JSON.stringify(want.stdout)}`);
   if (want.pending ? !got.held.includes(`«\u00a0${want.pending}\u00a0»`) : got.held !== "")
     d.push(`${at}: beside the console "${got.held}", where the program holds ${JSON.stringify(want.pending)}`);
-  // French typography in the section's own words: no plain space before : ; ! ? », nor after «.
-  const typo = [got.status, got.contenu, got.held, got.copyText].join("\n").match(/.{0,20}( [:;!?»]|« ).{0,20}/);
-  if (typo) d.push(`${at}: a plain space where French wants a non-breaking one: "${typo[0]}"`);
+  // French typography in the section's own words.
+  const typo = typography([got.status, got.contenu, got.held, got.copyText].join("\n"));
+  if (typo) d.push(`${at}: a plain space where French wants a non-breaking one: "${typo}"`);
   return d;
 }
 

@@ -20,7 +20,7 @@ import { fileURLToPath } from "node:url";
 import { CASES } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { STAGES, wanted } from "./pas_a_pas.mjs";
-import { differs, typography } from "./textes.mjs";
+import { differs, tally, typography } from "./textes.mjs";
 
 const [pageArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
 if (!nativeArg) {
@@ -38,13 +38,7 @@ const context = vm.createContext({ atob, Blob, TextDecoder, WebAssembly, console
 vm.runInContext(script, context, { filename: "ballon_jaune.html" });
 const page = (name) => vm.runInContext(name, context);
 
-let passed = 0;
-let failed = 0;
-function report(name, why) {
-  if (why) failed++;
-  else passed++;
-  console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
-}
+const { report, end } = tally();
 const same = (got, want) => JSON.stringify(got) === JSON.stringify(want);
 const show = (x) => JSON.stringify(x, (k, v) => (v instanceof Uint8Array || v?.type === "Buffer" ? `<${Buffer.from(v.data ?? v).toString("hex")}>` : v));
 
@@ -160,5 +154,4 @@ for (const c of CASES.filter((x) => !x.slow)) {
   }
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end();
