@@ -33,6 +33,10 @@ async function* morceaux(blob) {
   }
 }
 
+// A blob as the program's reads take it: source(debut, fin) gives the
+// chunks of that range.
+const sourceDe = (blob) => (debut, fin) => morceaux(blob.slice(debut, fin));
+
 // The first `longueur` bytes that a source of chunks gives, in one buffer,
 // or fewer if it ends before.
 async function rassembler(source, longueur) {

@@ -30,7 +30,7 @@ function page(script) {
     plus: Math.max(screen.width, screen.height) * devicePixelRatio,
   });
   ici.octets = vueDesOctets(ici.cadres); // octets_vue.js
-  ici.pasAPas = sectionPasAPas({ source: ici.source }); // pas_a_pas_vue.js
+  ici.pasAPas = sectionPasAPas(); // pas_a_pas_vue.js
 
   // 1. Take the file, from the input or dropped anywhere on the page.
   ici.entree.addEventListener("change", () => {
@@ -104,50 +104,66 @@ function avance(fichier, lu, sur) {
   else dire("Le programme tourne…");
 }
 
-// 2. Run the program in a worker, as travailleur.js says, and say how far
-// it has got. A worker that the browser or its policy refuses fails before
-// its first message. Gives the worker's "fin", the copy as a Blob, and
-// whether the page read the file for it.
+// A worker made from the page's script for a run on `fichier`, started with
+// `message` (travailleur.js): the page answers its "lire" itself, sending
+// the file's bytes, and each other message but "arret" goes to
+// recevoir(data). echec(raison) is called once if the run fails: with
+// PAS_DE_TRAVAILLEUR where the worker did not start (one that fails before
+// its first message, which the browser or its policy refused), ILLISIBLE
+// where the file cannot be read, the signal's reason on a new choice. Gives
+// { travailleur, parLaPage() }, whether the page sent the bytes, or null.
+function lancerTravailleur(fichier, signal, message, recevoir, echec) {
+  let travailleur;
+  try {
+    travailleur = new Worker(ici.source);
+  } catch {
+    echec(PAS_DE_TRAVAILLEUR);
+    return null;
+  }
+  let parti = false;
+  let parLaPage = false;
+  const arreter = (raison) => {
+    travailleur.terminate();
+    echec(raison);
+  };
+  signal.addEventListener("abort", () => arreter(signal.reason));
+  travailleur.onmessage = ({ data }) => {
+    if (data.type === "lire") {
+      parLaPage = true;
+      envoyer(travailleur, fichier, data, signal).catch(() => arreter(ILLISIBLE));
+    } else if (data.type === "arret") {
+      arreter(illisible(data.raison) ? ILLISIBLE : new Error(data.raison));
+    } else {
+      parti = true;
+      recevoir(data);
+    }
+  };
+  travailleur.onerror = (e) => {
+    e.preventDefault();
+    arreter(parti ? new Error(e.message) : PAS_DE_TRAVAILLEUR);
+  };
+  travailleur.postMessage(message);
+  return { travailleur, parLaPage: () => parLaPage };
+}
+
+// 2. Run the program in a worker, and say how far it has got. Gives the
+// worker's "fin", the copy as a Blob, and whether the page read the file
+// for it.
 function dansUnTravailleur(fichier, signal) {
   return new Promise((resolve, reject) => {
-    let travailleur;
-    try {
-      travailleur = new Worker(ici.source);
-    } catch {
-      reject(PAS_DE_TRAVAILLEUR);
-      return;
-    }
-    let parti = false;
-    let parLaPage = false;
-    const arreter = (raison) => {
-      travailleur.terminate();
-      reject(raison);
-    };
-    signal.addEventListener("abort", () => arreter(signal.reason));
-    travailleur.onmessage = async ({ data }) => {
+    dire("Démarrage du programme…");
+    const lance = lancerTravailleur(fichier, signal, { type: "executer", fichier, plus: ici.plus }, async (data) => {
       if (data.type === "parti") {
-        parti = true;
         dire(`Lecture de ${fichier.name}…`);
-      } else if (data.type === "lire") {
-        parLaPage = true;
-        envoyer(travailleur, fichier, data, signal).catch(() => arreter(ILLISIBLE));
       } else if (data.type === "avance") {
         avance(fichier, data.lu, data.sur);
-      } else if (data.type === "arret") {
-        arreter(illisible(data.raison) ? ILLISIBLE : new Error(data.raison));
       } else if (data.type === "fin") {
-        travailleur.terminate();
+        lance.travailleur.terminate();
         // A new choice meanwhile has rejected this run already.
         const copie = Array.isArray(data.copie) ? await enBlob(data.copie, signal) : data.copie;
-        if (copie) resolve({ ...data, copie, parLaPage });
+        if (copie) resolve({ ...data, copie, parLaPage: lance.parLaPage() });
       }
-    };
-    travailleur.onerror = (e) => {
-      e.preventDefault();
-      arreter(parti ? new Error(e.message) : PAS_DE_TRAVAILLEUR);
-    };
-    dire("Démarrage du programme…");
-    travailleur.postMessage({ type: "executer", fichier, plus: ici.plus });
+    }, reject);
   });
 }
 
@@ -180,7 +196,6 @@ async function enBlob(morceaux, signal) {
 // which answers nothing while the program runs.
 async function surLaPage(fichier, signal) {
   dire(`Lecture de ${fichier.name}…`);
-  const lire = (debut, fin) => morceaux(fichier.slice(debut, fin));
   const o = { plus: ici.plus, enOctets: false };
   o.avance = (lu, sur) => {
     if (signal.aborted) throw signal.reason;
@@ -190,7 +205,7 @@ async function surLaPage(fichier, signal) {
     return new Promise((resolve) => setTimeout(resolve, 50));
   };
   try {
-    return { ...await tourner(fichier, lire, o), parLaPage: true };
+    return { ...await tourner(fichier, sourceDe(fichier), o), parLaPage: true };
   } catch (e) {
     throw signal.aborted ? e : illisible(e.name) ? ILLISIBLE : e;
   }

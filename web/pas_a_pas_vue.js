@@ -3,10 +3,9 @@
 // worker of its own ("pas" and "etape", travailleur.js), or here where no
 // worker can start, and what it shows after each stage (pas_a_pas.js).
 
-// o: { source, the worker's script as a blob: URL }. Gives
-// arreter(), for a new choice, which ends the stepped run going on, and
-// proposer(fichier), once the plain run on `fichier` has ended.
-function sectionPasAPas(o) {
+// Gives arreter(), for a new choice, which ends the stepped run going on,
+// and proposer(fichier), once the plain run on `fichier` has ended.
+function sectionPasAPas() {
   const par = (id) => document.getElementById(id);
   const [suivant, tout, recommencer] = ["pas-suivant", "pas-tout", "pas-recommencer"].map(par);
   const annonce = par("pas-etat");
@@ -24,7 +23,6 @@ function sectionPasAPas(o) {
   // numero, the last stage run; occupe, while a stage runs }.
   let course = null;
   let adresse = null; // the copy's blob: URL
-  const SANS_TRAVAILLEUR = new Error("no worker");
 
   suivant.addEventListener("click", () => avancer(false));
   tout.addEventListener("click", () => avancer(true));
@@ -114,52 +112,29 @@ function sectionPasAPas(o) {
     try {
       return await dansUnTravailleur(f, signal);
     } catch (e) {
-      if (e !== SANS_TRAVAILLEUR) throw e;
-      const lire = (debut, fin) => morceaux(f.slice(debut, fin));
-      const pas = await commencerPas(f, lire, { enOctets: false });
+      if (e !== PAS_DE_TRAVAILLEUR) throw e;
+      const pas = await commencerPas(f, sourceDe(f), { enOctets: false });
       return { etat: pas.etat, suivante: () => pas.suivante() };
     }
   }
 
   // The worker's "pret" as { etat, suivante() }, suivante() giving each
-  // "fait", its copy as a Blob. A worker that fails before its first message
-  // did not start.
+  // "fait", its copy as a Blob (lancerTravailleur, page.js).
   function dansUnTravailleur(f, signal) {
     return new Promise((resolve, reject) => {
-      let travailleur;
-      try {
-        travailleur = new Worker(o.source);
-      } catch {
-        reject(SANS_TRAVAILLEUR);
-        return;
-      }
-      let parti = false;
       let attendue = { reject }; // what waits for the worker's next word
-      const arreter = (raison) => {
-        travailleur.terminate();
-        attendue.reject(raison);
-      };
-      signal.addEventListener("abort", () => arreter(signal.reason));
       const suivante = () => new Promise((ok, ko) => {
         attendue = { resolve: ok, reject: ko };
-        travailleur.postMessage({ type: "etape" });
+        lance.travailleur.postMessage({ type: "etape" });
       });
-      travailleur.onmessage = async ({ data }) => {
-        if (data.type === "parti") parti = true;
-        else if (data.type === "lire") envoyer(travailleur, f, data, signal).catch((e) => arreter(e));
-        else if (data.type === "arret") arreter(new Error(data.raison));
-        else if (data.type === "pret") resolve({ etat: data.etat, suivante });
+      const lance = lancerTravailleur(f, signal, { type: "pas", fichier: f }, async (data) => {
+        if (data.type === "pret") resolve({ etat: data.etat, suivante });
         else if (data.type === "fait") {
-          if (data.copie !== null) travailleur.terminate(); // the last stage
+          if (data.copie !== null) lance.travailleur.terminate(); // the last stage
           if (Array.isArray(data.copie)) data.copie = await enBlob(data.copie, signal);
           if (!signal.aborted) attendue.resolve(data);
         }
-      };
-      travailleur.onerror = (e) => {
-        e.preventDefault();
-        arreter(parti ? new Error(e.message) : SANS_TRAVAILLEUR);
-      };
-      travailleur.postMessage({ type: "pas", fichier: f });
+      }, (raison) => attendue.reject(raison));
     });
   }
 

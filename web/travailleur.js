@@ -98,8 +98,8 @@ function travailleur() {
   }
 
   // The file's slices where this worker may read it, or else the page's.
-  async function sourceDe(fichier) {
-    const source = (debut, fin) => morceaux(fichier.slice(debut, fin));
+  async function sourceIci(fichier) {
+    const source = sourceDe(fichier);
     try {
       await rassembler(source(0, 1), 1);
       return source;
@@ -109,7 +109,7 @@ function travailleur() {
   }
 
   async function executerIci({ fichier, plus }) {
-    const source = await sourceDe(fichier);
+    const source = await sourceIci(fichier);
     const enOctets = source === parLaPage;
     const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
     let fin;
@@ -126,7 +126,7 @@ function travailleur() {
   }
 
   async function pasIci({ fichier }) {
-    const source = await sourceDe(fichier);
+    const source = await sourceIci(fichier);
     try {
       const programme = await commencerPas(fichier, source, { enOctets: source === parLaPage });
       postMessage({ type: "pret", etat: programme.etat });
