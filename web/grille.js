@@ -21,6 +21,30 @@ const MARGE = 2;
 // promise that those bytes are to be had), choisi(octet, moitie, [debut,
 // fin)) (the current byte and the selection, when they change) }.
 function grilleDOctets(o) {
+  const g = nouvelleGrille(o);
+  ecouterLaGrille(g);
+  const taille = new ResizeObserver(() => {
+    mesurerGrille(g);
+    defilerGrille(g, g.premiere);
+    dessinerGrille(g);
+  });
+  return {
+    element: g.cadre,
+    // Once the grid is in the document: measured, and its first lines drawn.
+    montrer() {
+      mesurerGrille(g);
+      dessinerGrille(g);
+      taille.observe(g.corps);
+    },
+    // Selects [debut, fin), its first byte the current one, in sight.
+    selectionner: (debut, fin, { focus = false } = {}) => allerALOctet(g, debut, "avant", { focus, choix: [debut, fin] }),
+    detruire: () => taille.disconnect(),
+  };
+}
+
+// What a grid holds, one for each: o, its elements, its rows in the
+// document, the current byte and the selection, and where its scroll is.
+function nouvelleGrille(o) {
   const lignes = Math.ceil(o.total / PAR_LIGNE);
   const cadre = element("div", { class: "grille-cadre" });
   const grille = element("div", { role: "grid", "aria-label": o.nom, "aria-rowcount": lignes + 2,
@@ -29,214 +53,213 @@ function grilleDOctets(o) {
   const corps = element("div", { role: "rowgroup", class: "grille-corps" }, etendue_);
   grille.append(enTeteDeGrille(o.moities), corps);
   cadre.append(grille);
-  const rangs = new Map(); // line: its row, in the document
-  let courant = { octet: 0, moitie: "avant" };
-  let selection = [0, 1];
-  let [h, vue] = [40, 400]; // a line's height and the sight's, in pixels, once measured
-  let premiere = 0; // the line at the top of the sight, in lines
-  let attendu = null; // the scrollTop that the grid set itself
+  return {
+    o, lignes, cadre, grille, etendue: etendue_, corps,
+    rangs: new Map(), // line: its row, in the document
+    courant: { octet: 0, moitie: "avant" },
+    selection: [0, 1],
+    h: 40, vue: 400, // a line's height and the sight's, in pixels, once measured
+    premiere: 0, // the line at the top of the sight, in lines
+    attendu: null, // the scrollTop that the grid set itself
+  };
+}
 
-  const naturelle = () => lignes * h;
-  const echelle = () => naturelle() > HAUTEUR_PLUS;
-  const enVue = () => vue / h;
-  const premiereMax = () => Math.max(0, lignes - enVue());
+const hauteurNaturelle = (g) => g.lignes * g.h;
+const aLEchelle = (g) => hauteurNaturelle(g) > HAUTEUR_PLUS;
+const lignesEnVue = (g) => g.vue / g.h;
+const premiereMax = (g) => Math.max(0, g.lignes - lignesEnVue(g));
 
-  function mesurer() {
-    h = grille.querySelector(".grille-tete .ligne-octets:last-child").getBoundingClientRect().height || h;
-    vue = corps.clientHeight || vue;
-    etendue_.style.height = `${Math.min(naturelle(), HAUTEUR_PLUS)}px`;
-  }
+function mesurerGrille(g) {
+  g.h = g.grille.querySelector(".grille-tete .ligne-octets:last-child").getBoundingClientRect().height || g.h;
+  g.vue = g.corps.clientHeight || g.vue;
+  g.etendue.style.height = `${Math.min(hauteurNaturelle(g), HAUTEUR_PLUS)}px`;
+}
 
-  // The line at the top from the scroll, unless the grid set the scroll itself.
-  function depuisLeDefilement() {
-    const s = corps.scrollTop;
-    if (attendu !== null && Math.abs(s - attendu) < 2) return;
-    attendu = null;
-    premiere = echelle() ? (s / Math.max(1, corps.scrollHeight - vue)) * premiereMax() : s / h;
-  }
-  function defiler(p) {
-    premiere = Math.min(Math.max(0, p), premiereMax());
-    const s = echelle() ? (premiere / Math.max(1e-9, premiereMax())) * (corps.scrollHeight - vue) : premiere * h;
-    corps.scrollTop = s;
-    attendu = corps.scrollTop;
-  }
-  // Where a line is drawn in the scroll, `s` being the scroll's top: under
-  // it, as far as the line is from the one there; the current line out of
-  // sight just beyond.
-  function haut(ligne, s) {
-    if (!echelle()) return ligne * h;
-    return Math.min(Math.max(s + (ligne - premiere) * h, s - h), s + vue);
-  }
+// The line at the top from the scroll, unless the grid set the scroll itself.
+function depuisLeDefilement(g) {
+  const s = g.corps.scrollTop;
+  if (g.attendu !== null && Math.abs(s - g.attendu) < 2) return;
+  g.attendu = null;
+  g.premiere = aLEchelle(g) ? (s / Math.max(1, g.corps.scrollHeight - g.vue)) * premiereMax(g) : s / g.h;
+}
 
-  // The lines in sight and a few more, and the current one: the rows of
-  // lines gone out of sight are given to those come into it.
-  function dessiner() {
-    const a = Math.max(0, Math.floor(premiere) - MARGE);
-    const b = Math.min(lignes, Math.ceil(premiere + enVue()) + MARGE);
-    const ici = Math.floor(courant.octet / PAR_LIGNE);
-    const voulues = [...Array(b - a).keys()].map((k) => a + k).concat(ici < a || ici >= b ? [ici] : []);
-    const libres = [];
-    for (const [n, rang] of rangs) {
-      if ((n < a || n >= b) && n !== ici) {
-        libres.push(rang);
-        rangs.delete(n);
-      }
-    }
-    const manquent = [];
-    const s = corps.scrollTop; // read once: after a change, each read would lay the page out again
-    for (const n of voulues) {
-      let rang = rangs.get(n);
-      if (!rang) {
-        const entiere = (n + 1) * PAR_LIGNE <= o.total;
-        const k = entiere ? libres.findIndex((r) => r.dataset.entiere) : -1;
-        rang = k >= 0 ? libres.splice(k, 1)[0] : ligneDeGrille(entiere);
-        placer(rang, n);
-        rangs.set(n, rang);
-        if (!rang.isConnected) etendue_.append(rang);
-      }
-      if (rang.dataset.attente) manquent.push(n);
-      rang.style.transform = `translateY(${haut(n, s)}px)`;
-    }
-    for (const rang of libres) rang.remove();
-    // Each run of waiting lines read on its own: the focused line may lie
-    // far from those in sight.
-    manquent.sort((x, y) => x - y);
-    for (let i = 0, j = 1; i < manquent.length; i = j++) {
-      while (j < manquent.length && manquent[j] === manquent[j - 1] + 1) j++;
-      lireLes(manquent[i], manquent[j - 1] + 1);
+function defilerGrille(g, p) {
+  g.premiere = Math.min(Math.max(0, p), premiereMax(g));
+  const s = aLEchelle(g) ? (g.premiere / Math.max(1e-9, premiereMax(g))) * (g.corps.scrollHeight - g.vue) : g.premiere * g.h;
+  g.corps.scrollTop = s;
+  g.attendu = g.corps.scrollTop;
+}
+
+// Where a line is drawn in the scroll, `s` being the scroll's top: under
+// it, as far as the line is from the one there; the current line out of
+// sight just beyond.
+function hautDeLigne(g, ligne, s) {
+  if (!aLEchelle(g)) return ligne * g.h;
+  return Math.min(Math.max(s + (ligne - g.premiere) * g.h, s - g.h), s + g.vue);
+}
+
+// The lines in sight and a few more, and the current one: the rows of
+// lines gone out of sight are given to those come into it.
+function dessinerGrille(g) {
+  const a = Math.max(0, Math.floor(g.premiere) - MARGE);
+  const b = Math.min(g.lignes, Math.ceil(g.premiere + lignesEnVue(g)) + MARGE);
+  const courante = Math.floor(g.courant.octet / PAR_LIGNE);
+  const voulues = [...Array(b - a).keys()].map((k) => a + k).concat(courante < a || courante >= b ? [courante] : []);
+  const libres = [];
+  for (const [n, rang] of g.rangs) {
+    if ((n < a || n >= b) && n !== courante) {
+      libres.push(rang);
+      g.rangs.delete(n);
     }
   }
-
-  async function lireLes(a, b) {
-    await o.lire(a * PAR_LIGNE, Math.min(o.total, b * PAR_LIGNE));
-    for (const [n, rang] of rangs) if (rang.dataset.attente && n >= a && n < b) remplir(rang);
-  }
-
-  // A row: its position, then a cell for each byte of the line in each
-  // half; one of the last line, which may be short, has only its own.
-  function ligneDeGrille(entiere) {
-    const rang = element("div", { role: "row", class: "ligne-octets" },
-      element("div", { role: "rowheader", "aria-colindex": 1, class: "position" }, element("span", {}), element("span", { class: "lettre" })));
-    if (entiere) rang.dataset.entiere = "1";
-    const n = entiere ? PAR_LIGNE : o.total % PAR_LIGNE || PAR_LIGNE;
-    o.moities.forEach((moitie, m) => {
-      for (let i = 0; i < PAR_LIGNE; i++) {
-        rang.append(i >= n ? element("div", { class: "vide", "aria-hidden": "true" }) :
-          element("div", { role: "gridcell", "aria-colindex": 2 + m * PAR_LIGNE + i, "data-moitie": moitie },
-            element("span", { "aria-hidden": "true" }), element("span", { class: "nom" })));
-      }
-    });
-    return rang;
-  }
-
-  // A row made the row of line n, its cells filled in.
-  function placer(rang, n) {
-    rang.setAttribute("aria-rowindex", n + 3);
-    const [decimal, hexadecimal] = rang.firstChild.children;
-    decimal.textContent = nombre(n * PAR_LIGNE);
-    hexadecimal.textContent = hexa0x(n * PAR_LIGNE);
-    for (const e of rang.querySelectorAll("[role=gridcell]")) e.dataset.octet = n * PAR_LIGNE + ((e.getAttribute("aria-colindex") - 2) % PAR_LIGNE);
-    remplir(rang);
-  }
-
-  // The row's cells as o.cellule() says, in place, so that the focus stays.
-  // A cell is named by words of no size, not by aria-label, which would
-  // have to hold its visible value and letter as they are.
-  function remplir(rang) {
-    let attente = false;
-    for (const e of rang.querySelectorAll("[role=gridcell]")) {
-      const octet = Number(e.dataset.octet);
-      const moitie = e.dataset.moitie;
-      const c = o.cellule(octet, moitie);
-      attente ||= c === null;
-      const premiereApres = moitie === "apres" && octet % PAR_LIGNE === 0;
-      e.className = `octet ${c?.classe ?? "en-lecture"}${premiereApres ? " apres" : ""}`;
-      e.setAttribute("tabindex", octet === courant.octet && moitie === courant.moitie ? 0 : -1);
-      e.setAttribute("aria-selected", String(octet >= selection[0] && octet < selection[1]));
-      const [valeur, nom] = e.children;
-      valeur.textContent = c?.texte ?? "··";
-      valeur.dataset.lettre = c?.lettre ?? ""; // shown under the value by the style sheet
-      nom.textContent = c?.nom ?? `octet ${octet}\u00a0: en lecture`;
+  const manquent = [];
+  const s = g.corps.scrollTop; // read once: after a change, each read would lay the page out again
+  for (const n of voulues) {
+    let rang = g.rangs.get(n);
+    if (!rang) {
+      const entiere = (n + 1) * PAR_LIGNE <= g.o.total;
+      const k = entiere ? libres.findIndex((r) => r.dataset.entiere) : -1;
+      rang = k >= 0 ? libres.splice(k, 1)[0] : ligneDeGrille(g, entiere);
+      placerLigne(g, rang, n);
+      g.rangs.set(n, rang);
+      if (!rang.isConnected) g.etendue.append(rang);
     }
-    if (attente) rang.dataset.attente = "1";
-    else delete rang.dataset.attente;
+    if (rang.dataset.attente) manquent.push(n);
+    rang.style.transform = `translateY(${hautDeLigne(g, n, s)}px)`;
   }
+  for (const rang of libres) rang.remove();
+  lireLesAttentes(g, manquent);
+}
 
-  const celluleDe = (octet, moitie) => rangs.get(Math.floor(octet / PAR_LIGNE))
-    ?.querySelector(`[data-octet="${octet}"][data-moitie="${moitie}"]`);
-
-  // Makes a byte the current one: in sight, the one tab stop, and focused
-  // where asked.
-  function aller(octet, moitie, { focus = true, choix = [octet, octet + 1] } = {}) {
-    celluleDe(courant.octet, courant.moitie)?.setAttribute("tabindex", -1);
-    courant = { octet, moitie };
-    selection = choix;
-    const ligne = Math.floor(octet / PAR_LIGNE);
-    const fin = Math.floor((choix[1] - 1) / PAR_LIGNE) + 1;
-    if (ligne < premiere) defiler(ligne);
-    else if (fin > premiere + enVue()) defiler(Math.min(ligne, fin - enVue()));
-    dessiner();
-    // Only the cells whose state changes: those chosen before, and now.
-    for (const e of etendue_.querySelectorAll('[aria-selected="true"]')) {
-      const k = Number(e.dataset.octet);
-      if (k < choix[0] || k >= choix[1]) e.setAttribute("aria-selected", "false");
-    }
-    for (const [n, rang] of rangs) {
-      if ((n + 1) * PAR_LIGNE <= choix[0] || n * PAR_LIGNE >= choix[1]) continue;
-      for (const c of rang.querySelectorAll("[role=gridcell]")) {
-        const k = Number(c.dataset.octet);
-        if (k >= choix[0] && k < choix[1]) c.setAttribute("aria-selected", "true");
-      }
-    }
-    const e = celluleDe(octet, moitie);
-    e?.setAttribute("tabindex", 0);
-    if (focus) e?.focus({ preventScroll: true });
-    o.choisi(octet, moitie, choix);
+// Each run of waiting lines read on its own: the focused line may lie far
+// from those in sight.
+function lireLesAttentes(g, manquent) {
+  manquent.sort((x, y) => x - y);
+  for (let i = 0, j = 1; i < manquent.length; i = j++) {
+    while (j < manquent.length && manquent[j] === manquent[j - 1] + 1) j++;
+    lireLesLignes(g, manquent[i], manquent[j - 1] + 1);
   }
+}
 
-  grille.addEventListener("keydown", (e) => {
+async function lireLesLignes(g, a, b) {
+  await g.o.lire(a * PAR_LIGNE, Math.min(g.o.total, b * PAR_LIGNE));
+  for (const [n, rang] of g.rangs) if (rang.dataset.attente && n >= a && n < b) remplirLigne(g, rang);
+}
+
+// A row: its position, then a cell for each byte of the line in each
+// half; one of the last line, which may be short, has only its own.
+function ligneDeGrille(g, entiere) {
+  const rang = element("div", { role: "row", class: "ligne-octets" },
+    element("div", { role: "rowheader", "aria-colindex": 1, class: "position" }, element("span", {}), element("span", { class: "lettre" })));
+  if (entiere) rang.dataset.entiere = "1";
+  const n = entiere ? PAR_LIGNE : g.o.total % PAR_LIGNE || PAR_LIGNE;
+  g.o.moities.forEach((moitie, m) => {
+    for (let i = 0; i < PAR_LIGNE; i++) {
+      rang.append(i >= n ? element("div", { class: "vide", "aria-hidden": "true" }) :
+        element("div", { role: "gridcell", "aria-colindex": 2 + m * PAR_LIGNE + i, "data-moitie": moitie },
+          element("span", { "aria-hidden": "true" }), element("span", { class: "nom" })));
+    }
+  });
+  return rang;
+}
+
+// A row made the row of line n, its cells filled in.
+function placerLigne(g, rang, n) {
+  rang.setAttribute("aria-rowindex", n + 3);
+  const [decimal, hexadecimal] = rang.firstChild.children;
+  decimal.textContent = nombre(n * PAR_LIGNE);
+  hexadecimal.textContent = hexa0x(n * PAR_LIGNE);
+  for (const e of rang.querySelectorAll("[role=gridcell]")) e.dataset.octet = n * PAR_LIGNE + ((e.getAttribute("aria-colindex") - 2) % PAR_LIGNE);
+  remplirLigne(g, rang);
+}
+
+// The row's cells as o.cellule() says, in place, so that the focus stays.
+// A cell is named by words of no size, not by aria-label, which would
+// have to hold its visible value and letter as they are.
+function remplirLigne(g, rang) {
+  let attente = false;
+  for (const e of rang.querySelectorAll("[role=gridcell]")) {
+    const octet = Number(e.dataset.octet);
+    const moitie = e.dataset.moitie;
+    const c = g.o.cellule(octet, moitie);
+    attente ||= c === null;
+    const premiereApres = moitie === "apres" && octet % PAR_LIGNE === 0;
+    e.className = `octet ${c?.classe ?? "en-lecture"}${premiereApres ? " apres" : ""}`;
+    e.setAttribute("tabindex", octet === g.courant.octet && moitie === g.courant.moitie ? 0 : -1);
+    e.setAttribute("aria-selected", String(octet >= g.selection[0] && octet < g.selection[1]));
+    const [valeur, nom] = e.children;
+    valeur.textContent = c?.texte ?? "··";
+    valeur.dataset.lettre = c?.lettre ?? ""; // shown under the value by the style sheet
+    nom.textContent = c?.nom ?? `octet ${octet}\u00a0: en lecture`;
+  }
+  if (attente) rang.dataset.attente = "1";
+  else delete rang.dataset.attente;
+}
+
+const celluleDeGrille = (g, octet, moitie) => g.rangs.get(Math.floor(octet / PAR_LIGNE))
+  ?.querySelector(`[data-octet="${octet}"][data-moitie="${moitie}"]`);
+
+// Makes a byte the current one: in sight, the one tab stop, and focused
+// where asked.
+function allerALOctet(g, octet, moitie, { focus = true, choix = [octet, octet + 1] } = {}) {
+  celluleDeGrille(g, g.courant.octet, g.courant.moitie)?.setAttribute("tabindex", -1);
+  g.courant = { octet, moitie };
+  g.selection = choix;
+  const ligne = Math.floor(octet / PAR_LIGNE);
+  const fin = Math.floor((choix[1] - 1) / PAR_LIGNE) + 1;
+  if (ligne < g.premiere) defilerGrille(g, ligne);
+  else if (fin > g.premiere + lignesEnVue(g)) defilerGrille(g, Math.min(ligne, fin - lignesEnVue(g)));
+  dessinerGrille(g);
+  marquerLaSelection(g, choix);
+  const e = celluleDeGrille(g, octet, moitie);
+  e?.setAttribute("tabindex", 0);
+  if (focus) e?.focus({ preventScroll: true });
+  g.o.choisi(octet, moitie, choix);
+}
+
+// Only the cells whose state changes: those chosen before, and now.
+function marquerLaSelection(g, choix) {
+  for (const e of g.etendue.querySelectorAll('[aria-selected="true"]')) {
+    const k = Number(e.dataset.octet);
+    if (k < choix[0] || k >= choix[1]) e.setAttribute("aria-selected", "false");
+  }
+  for (const [n, rang] of g.rangs) {
+    if ((n + 1) * PAR_LIGNE <= choix[0] || n * PAR_LIGNE >= choix[1]) continue;
+    for (const c of rang.querySelectorAll("[role=gridcell]")) {
+      const k = Number(c.dataset.octet);
+      if (k >= choix[0] && k < choix[1]) c.setAttribute("aria-selected", "true");
+    }
+  }
+}
+
+function ecouterLaGrille(g) {
+  g.grille.addEventListener("keydown", (e) => {
     if (e.altKey) return; // the browser's own, such as Alt+Left for back
-    const cible = touche(e, courant.octet, o.total, Math.max(1, Math.floor(enVue()) - 1));
+    const cible = touche(e, g.courant.octet, g.o.total, Math.max(1, Math.floor(lignesEnVue(g)) - 1));
     if (cible === null) return;
     e.preventDefault();
-    aller(cible, courant.moitie);
+    allerALOctet(g, cible, g.courant.moitie);
   });
-  grille.addEventListener("click", (e) => {
+  g.grille.addEventListener("click", (e) => {
     const c = e.target.closest("[role=gridcell]");
-    if (c) aller(Number(c.dataset.octet), c.dataset.moitie);
+    if (c) allerALOctet(g, Number(c.dataset.octet), c.dataset.moitie);
   });
-  corps.addEventListener("scroll", () => {
-    depuisLeDefilement();
-    dessiner();
+  g.corps.addEventListener("scroll", () => {
+    depuisLeDefilement(g);
+    dessinerGrille(g);
   });
-  // Where the scroll is scaled, the wheel moves by lines as in a small
-  // file; at either end it is the page's again.
-  corps.addEventListener("wheel", (e) => {
-    if (!echelle() || e.ctrlKey) return;
-    const pas = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * enVue() : e.deltaY / h;
-    if ((pas < 0 && premiere <= 0) || (pas > 0 && premiere >= premiereMax())) return;
-    e.preventDefault();
-    defiler(premiere + pas);
-    dessiner();
-  }, { passive: false });
-  const taille = new ResizeObserver(() => {
-    mesurer();
-    defiler(premiere);
-    dessiner();
-  });
+  g.corps.addEventListener("wheel", (e) => roulette(g, e), { passive: false });
+}
 
-  return {
-    element: cadre,
-    // Once the grid is in the document: measured, and its first lines drawn.
-    montrer() {
-      mesurer();
-      dessiner();
-      taille.observe(corps);
-    },
-    // Selects [debut, fin), its first byte the current one, in sight.
-    selectionner: (debut, fin, { focus = false } = {}) => aller(debut, "avant", { focus, choix: [debut, fin] }),
-    detruire: () => taille.disconnect(),
-  };
+// Where the scroll is scaled, the wheel moves by lines as in a small file;
+// at either end it is the page's again.
+function roulette(g, e) {
+  if (!aLEchelle(g) || e.ctrlKey) return;
+  const pas = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * lignesEnVue(g) : e.deltaY / g.h;
+  if ((pas < 0 && g.premiere <= 0) || (pas > 0 && g.premiere >= premiereMax(g))) return;
+  e.preventDefault();
+  defilerGrille(g, g.premiere + pas);
+  dessinerGrille(g);
 }
 
 // The two rows of headings: "Avant" and "Après" over their 16 columns, then
