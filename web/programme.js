@@ -80,31 +80,36 @@ function instancier(taille, source, o) {
     stdin: () => null,
     stdout: (octet) => sortie.push(octet & 0xff),
     stderr: () => {},
-    preRun: [(M) => {
-      const { FS } = M;
-      const appareil = () => FS.makedev(FS.createDevice.major++, 0); // a number of its own
-      const fichier = appareil();
-      FS.registerDevice(fichier, {
-        llseek(flux, decalage, depuis) {
-          const position = [decalage, flux.position + decalage, taille + decalage][depuis];
-          if (!(position >= 0)) throw new FS.ErrnoError(28); // EINVAL
-          return position;
-        },
-        lireAsync: (position, cibles) => lire(M, position, cibles),
-      });
-      FS.mkdev("ballon.BMP", 0o444, fichier);
-      const copie = appareil();
-      FS.registerDevice(copie, {
-        write(flux, tampon, debut, longueur, position) {
-          // The program's memory comes as signed bytes.
-          const ecrits = new Uint8Array(tampon.buffer, tampon.byteOffset + debut, longueur);
-          if (!o.enOctets) parties.push(new Blob([ecrits]));
-          else for (let k = 0; k < longueur; k += TRANCHE) parties.push(ecrits.slice(k, k + TRANCHE));
-          o.vues?.copie.prendre(position, ecrits);
-          return longueur;
-        },
-      });
-      FS.mkdev("ballon_jaune.BMP", 0o666, copie);
-    }],
+    preRun: [(M) => appareils(M, taille, (position, cibles) => lire(M, position, cibles), parties, o)],
   }).ready.then((programme) => ({ programme, sortie, parties, panne: () => panne }));
+}
+
+// The program's two files, in its folder: ballon.BMP, a device of `taille`
+// bytes whose reads go to lireAsync (web/lecture_asynchrone.js), and
+// ballon_jaune.BMP, a device whose writes become the copy's `parties`, as
+// instancier() says.
+function appareils({ FS }, taille, lireAsync, parties, o) {
+  const appareil = () => FS.makedev(FS.createDevice.major++, 0); // a number of its own
+  const fichier = appareil();
+  FS.registerDevice(fichier, {
+    llseek(flux, decalage, depuis) {
+      const position = [decalage, flux.position + decalage, taille + decalage][depuis];
+      if (!(position >= 0)) throw new FS.ErrnoError(28); // EINVAL
+      return position;
+    },
+    lireAsync,
+  });
+  FS.mkdev("ballon.BMP", 0o444, fichier);
+  const copie = appareil();
+  FS.registerDevice(copie, {
+    write(flux, tampon, debut, longueur, position) {
+      // The program's memory comes as signed bytes.
+      const ecrits = new Uint8Array(tampon.buffer, tampon.byteOffset + debut, longueur);
+      if (!o.enOctets) parties.push(new Blob([ecrits]));
+      else for (let k = 0; k < longueur; k += TRANCHE) parties.push(ecrits.slice(k, k + TRANCHE));
+      o.vues?.copie.prendre(position, ecrits);
+      return longueur;
+    },
+  });
+  FS.mkdev("ballon_jaune.BMP", 0o666, copie);
 }

@@ -49,14 +49,16 @@
 //   { type: "fait", numero, etat, sortie, attente, ecrits, groupes, copie }
 //       the stage has run, and left what commencerPas() says; `copie`, after
 //       the last one, goes as it does in "fin", and is null before
+// What the worker holds between messages: the "morceau"s that have come and
+// not been read, the wake-up of the one reading them, and the stepped
+// program, once made.
+const chez = { recus: [], reveil: () => {}, pas: null };
+
 function travailleur() {
-  const recus = []; // the "morceau"s that have come and not been read
-  let reveil = () => {};
-  let pas = null; // the stepped program, once made
   onmessage = async ({ data }) => {
     if (data.type === "morceau") {
-      recus.push(data);
-      reveil();
+      chez.recus.push(data);
+      chez.reveil();
     } else if (data.type === "dessiner") {
       const images = [];
       for (const blob of data.images) images.push(blob && await vignette(blob, data.plus));
@@ -72,80 +74,80 @@ function travailleur() {
       await executerIci(data);
     } else if (data.type === "pas") {
       postMessage({ type: "parti" });
-      pas = await pasIci(data);
+      chez.pas = await pasIci(data);
     } else if (data.type === "etape") {
       await etapeIci();
     }
   };
+}
 
-  // The bytes that the page sends, as a source of chunks. Once its reader
-  // has had enough, what is left of the range is let go, so that the next
-  // range starts with its own.
-  async function* parLaPage(debut, fin) {
-    postMessage({ type: "lire", debut, fin });
-    let dernier = false;
-    const suivant = async () => {
-      while (recus.length === 0) await new Promise((resolve) => (reveil = resolve));
-      const morceau = recus.shift();
-      dernier = morceau.dernier;
-      return new Uint8Array(morceau.octets);
-    };
-    try {
-      while (!dernier) yield await suivant();
-    } finally {
-      while (!dernier) await suivant();
-    }
+// The bytes that the page sends, as a source of chunks. Once its reader
+// has had enough, what is left of the range is let go, so that the next
+// range starts with its own.
+async function* octetsDeLaPage(debut, fin) {
+  postMessage({ type: "lire", debut, fin });
+  let dernier = false;
+  const suivant = async () => {
+    while (chez.recus.length === 0) await new Promise((resolve) => (chez.reveil = resolve));
+    const morceau = chez.recus.shift();
+    dernier = morceau.dernier;
+    return new Uint8Array(morceau.octets);
+  };
+  try {
+    while (!dernier) yield await suivant();
+  } finally {
+    while (!dernier) await suivant();
   }
+}
 
-  // The file's slices where this worker may read it, or else the page's.
-  async function sourceIci(fichier) {
-    const source = sourceDe(fichier);
-    try {
-      await rassembler(source(0, 1), 1);
-      return source;
-    } catch {
-      return parLaPage;
-    }
+// The file's slices where this worker may read it, or else the page's.
+async function sourceIci(fichier) {
+  const source = sourceDe(fichier);
+  try {
+    await rassembler(source(0, 1), 1);
+    return source;
+  } catch {
+    return octetsDeLaPage;
   }
+}
 
-  async function executerIci({ fichier, plus }) {
-    const source = await sourceIci(fichier);
-    const enOctets = source === parLaPage;
-    const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
-    let fin;
-    try {
-      fin = await tourner(fichier, source, { plus, enOctets, avance });
-    } catch (e) {
-      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
-      return;
-    }
-    // As bitmaps, which the page shows without a copy.
-    const images = await Promise.all(fin.images.map((image) => image && createImageBitmap(image).catch(() => null)));
-    const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
-    postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
+async function executerIci({ fichier, plus }) {
+  const source = await sourceIci(fichier);
+  const enOctets = source === octetsDeLaPage;
+  const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
+  let fin;
+  try {
+    fin = await tourner(fichier, source, { plus, enOctets, avance });
+  } catch (e) {
+    postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+    return;
   }
+  // As bitmaps, which the page shows without a copy.
+  const images = await Promise.all(fin.images.map((image) => image && createImageBitmap(image).catch(() => null)));
+  const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
+  postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
+}
 
-  async function pasIci({ fichier }) {
-    const source = await sourceIci(fichier);
-    try {
-      const programme = await commencerPas(fichier, source, { enOctets: source === parLaPage });
-      postMessage({ type: "pret", etat: programme.etat });
-      return programme;
-    } catch (e) {
-      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
-      return null;
-    }
+async function pasIci({ fichier }) {
+  const source = await sourceIci(fichier);
+  try {
+    const programme = await commencerPas(fichier, source, { enOctets: source === octetsDeLaPage });
+    postMessage({ type: "pret", etat: programme.etat });
+    return programme;
+  } catch (e) {
+    postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+    return null;
   }
+}
 
-  async function etapeIci() {
-    let fait;
-    try {
-      fait = await pas.suivante();
-    } catch (e) {
-      postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
-      return;
-    }
-    const parties = Array.isArray(fait.copie) ? fait.copie.map((p) => p.buffer) : [];
-    postMessage({ type: "fait", ...fait, copie: Array.isArray(fait.copie) ? parties : fait.copie }, parties);
+async function etapeIci() {
+  let fait;
+  try {
+    fait = await chez.pas.suivante();
+  } catch (e) {
+    postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+    return;
   }
+  const parties = Array.isArray(fait.copie) ? fait.copie.map((p) => p.buffer) : [];
+  postMessage({ type: "fait", ...fait, copie: Array.isArray(fait.copie) ? parties : fait.copie }, parties);
 }
