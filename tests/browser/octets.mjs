@@ -174,7 +174,10 @@ export async function fieldsChosen(tab, start) {
     }, button);
     await tab.clickAt('[data-test="choisir"]', 0.5, 0.5);
     await tab.run(() => delete document.querySelector('[data-test="choisir"]').dataset.test);
-    await until(tab, (n) => n.selected.join() === want.join() && n.focused === want[0], `the button "${button}"`).catch((e) => d.push(e.message));
+    // Until #octet-choisi says it too: its new words move what is below it,
+    // and the next button with it.
+    await until(tab, (n) => n.selected.join() === want.join() && n.focused === want[0] &&
+      n.said.startsWith(`Les octets ${want[0]}–${want.at(-1)}`), `the button "${button}"`).catch((e) => d.push(e.message));
   }
   return d;
 }

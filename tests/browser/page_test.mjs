@@ -328,7 +328,8 @@ async function check(name, fn, c = {}) {
     const why = await fn();
     report(!why, c.note ? `${name} (${c.note})` : name, why);
   } catch (e) {
-    report(false, name, e.message.split("\n")[0]);
+    // A driver's error may have no message: its name then says what it was.
+    report(false, name, `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}`);
   }
 }
 
@@ -455,6 +456,7 @@ try {
     await tab.screenshotOf("#octets .grille-cadre", path.join(outDir, "octets.png"));
     const first = await axe(tab);
     await choose(tab, picture);
+    await tab.run(() => window.scrollTo(0, 0)); // the page's top: the choice, the console, the pictures
     await tab.screenshot(path.join(outDir, "page.png"));
     return [first, await axe(tab)].filter(Boolean).join("; ");
   });
