@@ -456,8 +456,11 @@ try {
     await tab.screenshotOf("#octets .grille-cadre", path.join(outDir, "octets.png"));
     const first = await axe(tab);
     await choose(tab, picture);
-    await tab.run(() => window.scrollTo(0, 0)); // the page's top: the choice, the console, the pictures
+    // From the page's top to the pictures: the choice, the console, the copy.
+    await tab.resize(1000, 1400);
+    await tab.run(() => window.scrollTo(0, 0));
     await tab.screenshot(path.join(outDir, "page.png"));
+    await tab.resize(1000, 800);
     return [first, await axe(tab)].filter(Boolean).join("; ");
   });
 
