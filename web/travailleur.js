@@ -49,6 +49,7 @@
 //   { type: "fait", numero, etat, sortie, attente, ecrits, groupes, copie }
 //       the stage has run, and left what commencerPas() says; `copie`, after
 //       the last one, goes as it does in "fin", and is null before
+
 // What the worker holds between messages: the "morceau"s that have come and
 // not been read, the wake-up of the one reading them, and the stepped
 // program, once made.

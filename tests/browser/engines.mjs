@@ -181,8 +181,8 @@ async function puppeteerEngine(name, o) {
 // WebKitGTK has no headless mode here: its driver, and the MiniBrowser that
 // it starts, run on a display of xvfb-run's, in a process group of their own.
 // MiniBrowser saves downloads to $HOME.
-async function webkitSession(o) {
-  const { Builder } = require("selenium-webdriver");
+async function webkitEngine(o) {
+  const { Builder, By, Key } = require("selenium-webdriver");
   const port = await freePort();
   const [[, webDriver], [, miniBrowser], [, xvfbRun]] = needs("webkit");
   const driverProcess = spawn(xvfbRun, ["-a", "-s", "-screen 0 1280x1024x24", webDriver, `--port=${port}`], {
@@ -212,50 +212,25 @@ async function webkitSession(o) {
     }
   }
   await driver.manage().setTimeouts({ script: o.step * 2, pageLoad: o.step });
-  return { pid: driverProcess.pid, driver, kill };
-}
-
-async function webkitEngine(o) {
-  const { By, Key } = require("selenium-webdriver");
-  let session = await webkitSession(o);
-  let driver = session.driver;
-  const end = async () => {
-    await driver.quit().catch(() => {});
-    session.kill();
-  };
-  // MiniBrowser has been seen to load no page any more, three times in a
-  // row, though the page it showed had just answered: a new one loads it.
-  const load = async (url, width, height) => {
-    await driver.manage().window().setRect({ width, height });
-    await driver.get(url);
-  };
-  const loadOrRestart = async (url, width, height) => {
-    try {
-      await load(url, width, height);
-    } catch (e) {
-      if (e.name !== "TimeoutError") throw e;
-      o.note(`the page was not loaded after ${o.step / 1000} s: a new MiniBrowser loads it`);
-      await end();
-      session = await webkitSession(o);
-      driver = session.driver;
-      await load(url, width, height);
-    }
-  };
   const keys = { Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER, Control: Key.CONTROL, Home: Key.HOME, End: Key.END,
     PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
     ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN };
   let opened = false;
   return {
-    get pid() {
-      return session.pid;
+    pid: driverProcess.pid,
+    kill,
+    close: async () => {
+      await driver.quit().catch(() => {});
+      kill();
     },
-    kill: () => session.kill(),
-    close: end,
     // One window: each open loads the page anew in it.
     async open(url, width = 1000, height = 800) {
       if (!opened) o.note("the driver shows no console, no request and no dialog: the page records them itself");
       opened = true;
-      await loadOrRestart(url, width, height);
+      // A page that has hung would hold the next load for ever: say so here.
+      await within(5000, "the page shown before", driver.executeScript("return document.readyState"));
+      await driver.manage().window().setRect({ width, height });
+      await driver.get(url);
       const tab = {
         stray: [],
         run: (fn, ...a) => within(o.step * 2, "the page", driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a)),

@@ -457,7 +457,7 @@ try {
     const first = await axe(tab);
     await choose(tab, picture);
     // From the page's top to the pictures: the choice, the console, the copy.
-    await tab.resize(1000, 1400);
+    await tab.resize(1000, 1370);
     await tab.run(() => window.scrollTo(0, 0));
     await tab.screenshot(path.join(outDir, "page.png"));
     await tab.resize(1000, 800);
