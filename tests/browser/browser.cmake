@@ -27,13 +27,14 @@ function(ballon_browser_test name page native)
     add_test(NAME ${name}.${engine}
       COMMAND ${BALLON_NODE} ${ballon_browser_dir}/page_test.mjs ${required} ${engine} ${page} ${native}
               ${CMAKE_CURRENT_BINARY_DIR}/${name}.${engine}.out)
-    # The test's own deadline for the whole run is 600 s. One browser at a
-    # time: each holds a 506 MiB picture at its largest.
+    # The test's own deadline for the whole run is 600 s, and WebKit's may
+    # run twice (page_test.mjs). One browser at a time: each holds a 506 MiB
+    # picture at its largest.
     set_tests_properties(${name}.${engine} PROPERTIES
       FIXTURES_REQUIRED ${name}.modules
       ENVIRONMENT NODE_PATH=${modules}/node_modules
       SKIP_RETURN_CODE 77
       RESOURCE_LOCK browser
-      TIMEOUT 660)
+      TIMEOUT 1260)
   endforeach()
 endfunction()

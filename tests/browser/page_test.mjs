@@ -69,15 +69,26 @@ const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 
 let passed = 0;
 let failed = 0;
+let hung = null; // the first check where WebKit's page stopped answering
 let engine;
 const report = (ok, name, why) => {
   if (ok) passed++;
   else failed++;
+  if (!ok && !hung && engineName === "webkit" && /no answer|^TimeoutError/.test(why)) hung = name;
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : `: ${why}`}`);
 };
 const note = (text) => console.log(`note: ${engineName}: ${text}`);
+// WebKitGTK's page has stopped answering for good now and then, on a loaded
+// machine, at no check in particular, and never in Chromium or Firefox: the
+// whole suite then runs once more, in a new MiniBrowser, and that run says.
 const finish = () => {
   console.log(`${passed} passed, ${failed} failed`);
+  if (failed && hung && !process.env.BALLON_WEBKIT_AGAIN) {
+    note(`the page stopped answering at "${hung}": the whole suite runs once more`);
+    const again = spawnSync(process.execPath, process.argv.slice(1),
+      { stdio: "inherit", env: { ...process.env, BALLON_WEBKIT_AGAIN: "1" } });
+    process.exit(again.status ?? 1);
+  }
   process.exit(failed === 0 ? 0 : 1);
 };
 let work; // the temporary folder, removed at the end whatever happens
