@@ -79,8 +79,9 @@ const report = (ok, name, why) => {
 };
 const note = (text) => console.log(`note: ${engineName}: ${text}`);
 // WebKitGTK's page has stopped answering for good now and then, on a loaded
-// machine, at no check in particular, and never in Chromium or Firefox: the
-// whole suite then runs once more, in a new MiniBrowser, and that run says.
+// machine, in "Pas à pas" or in a check after it, and never in Chromium or
+// Firefox; why is not known. The whole suite then runs once more, in a new
+// MiniBrowser, and that run says.
 const finish = () => {
   console.log(`${passed} passed, ${failed} failed`);
   if (failed && hung && !process.env.BALLON_WEBKIT_AGAIN) {
