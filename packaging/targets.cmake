@@ -115,6 +115,6 @@ ballon_target(node KIND node
 ballon_target(web KIND page
   TOOLCHAIN emscripten
   DOWNLOAD ballon_jaune-@V@.html
-  PACKAGES emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth
-  BYTES emscripten clang-14 lld-14 llvm-14 binaryen nodejs
+  PACKAGES emscripten esbuild chromium firefox-esr webkit2gtk-driver xvfb xauth
+  BYTES emscripten esbuild clang-14 lld-14 llvm-14 binaryen nodejs
   ABOUT "any machine with a current browser, where nothing can be installed")

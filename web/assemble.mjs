@@ -1,32 +1,31 @@
 // Assembles the page from its template: the style and the script go inline,
 // the script being the program (its JavaScript with the wasm inside) and
-// then the page's own scripts, in their order; the policy allows exactly
-// these two, and a worker made from them, and nothing from elsewhere.
+// then the page's modules, bundled into one function by esbuild
+// (web/wasm/wasm.cmake); the policy allows exactly these two, and a worker
+// made from them, and nothing from elsewhere.
 //
-//   node web/assemble.mjs [--texte NAME=FILE]... TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...
+//   node web/assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML MEMORY
 //
-// The style sits beside the template, as page.css. Each --texte puts the text
-// of FILE into the script as the string constant NAME, ahead of the page's
-// scripts: what the page shows of main.cpp is taken from it at build time.
+// The style sits beside the template, as page.css.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 
 const args = process.argv.slice(2);
-const texts = [];
-while (args[0] === "--texte") texts.push(args.splice(0, 2)[1].split(/=(.*)/s));
-const [template, programJs, out, memory, ...scripts] = args;
-if (scripts.length === 0 || texts.some(([name, file]) => !/^[A-Z_]+$/.test(name) || !file)) {
-  console.error("usage: node assemble.mjs [--texte NAME=FILE]... TEMPLATE PROGRAM_JS OUT_HTML MEMORY SCRIPT...");
+if (args.length !== 5) {
+  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML MEMORY");
   process.exit(2);
 }
+const [template, programJs, bundleJs, out, memory] = args;
 const read = (path) => readFileSync(path, "utf8");
 const style = read(join(dirname(template), "page.css"));
-// A "<" written as an escape can close no tag.
-const constant = ([name, file]) => `const ${name} = ${JSON.stringify(read(file)).replace(/</g, "\\u003c")};\n`;
-const script = [read(programJs).trimEnd() + "\n", ...texts.map(constant), ...scripts.map((file) => read(file).trimEnd() + "\n")].join("");
+// The whole script is strict, the program's own part too: a module is, but
+// a bundle of them is one classic script, and a directive anywhere but at
+// its head would be none.
+const script = ['"use strict";\n', read(programJs).trimEnd(), "\n", read(bundleJs).trimEnd(), "\n"].join("");
 
-// An inline block ends at the first closing tag, wherever it stands.
+// An inline block ends at the first closing tag, wherever it stands; esbuild
+// escapes "</script" in the strings it writes, but not "<!--".
 for (const [text, tag] of [[style, "</style"], [script, "</script"], [script, "<!--"]]) {
   if (text.toLowerCase().includes(tag)) {
     console.error(`assemble.mjs: the inline text holds "${tag}", which would cut it short`);

@@ -1,4 +1,4 @@
-# The program compiled to WebAssembly for Node (web/wasm.cmake): it ships
+# The program compiled to WebAssembly for Node (web/wasm/wasm.cmake): it ships
 # nothing, and runs the end-to-end suite on real files under Node.
 include(${CMAKE_CURRENT_LIST_DIR}/../sub_build.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/e2e_suite.cmake)

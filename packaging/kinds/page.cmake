@@ -1,4 +1,4 @@
-# The program compiled to WebAssembly in one HTML page (web/wasm.cmake),
+# The program compiled to WebAssembly in one HTML page (web/wasm/wasm.cmake),
 # tested in the browsers against the native program (tests/browser/), and
 # checked to be the page that they ran. Both functions take what they use
 # from their arguments and the record NAME alone, so that a build other
@@ -22,18 +22,24 @@ endfunction()
 
 # ballon_page_tests(NAME PROGRAM page [NATIVE program] [DOWNLOAD file] [VERSION version])
 # NAME.browser.* run the page in each engine against NATIVE, the native
-# program (by default the ballon_jaune of this build), and NAME.pas_a_pas
-# steps the page's own program under Node against it; with DOWNLOAD,
-# NAME.package checks that the page that ships is the one they ran.
+# program (by default the ballon_jaune of this build), NAME.pas_a_pas
+# steps the page's own program under Node against it, and NAME.script
+# checks its one script as built; with DOWNLOAD, NAME.package checks that
+# the page that ships is the one they ran.
 function(ballon_page_tests name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;PROGRAM;NATIVE;DOWNLOAD" "")
   if(NOT arg_NATIVE)
     set(arg_NATIVE $<TARGET_FILE:ballon_jaune>)
   endif()
   ballon_browser_test(${name}.browser ${arg_PROGRAM} ${arg_NATIVE})
+  # The program's script that the page was assembled from lies beside it.
+  get_filename_component(dir ${arg_PROGRAM} DIRECTORY)
   add_test(NAME ${name}.pas_a_pas
-    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/pas_a_pas_test.mjs ${arg_PROGRAM} ${arg_NATIVE})
+    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/pas_a_pas_test.mjs ${arg_PROGRAM} ${dir}/ballon_jaune.glue.js
+            ${arg_NATIVE})
   set_tests_properties(${name}.pas_a_pas PROPERTIES TIMEOUT 120) # about 10 s
+  add_test(NAME ${name}.script COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/script_test.mjs ${arg_PROGRAM})
+  set_tests_properties(${name}.script PROPERTIES TIMEOUT 60) # under a second
   if(arg_DOWNLOAD)
     add_test(NAME ${name}.package COMMAND ${CMAKE_COMMAND} -E compare_files ${arg_PROGRAM} ${arg_DOWNLOAD})
     set_tests_properties(${name}.package PROPERTIES TIMEOUT 60)

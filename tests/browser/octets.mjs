@@ -5,11 +5,10 @@
 // Each gives its differences, empty where there is none. The expected
 // offsets come from the fixtures' own layout; the words on why there is no
 // copy are the page's own, which tests/page/octets_mots_test.mjs holds.
-import { loadPage } from "../page/section.mjs";
+import { sansCopie } from "../../web/octets/mots.js";
 
 const LINE = 16;
 const MOST_CELLS = 2000;
-const words = loadPage(["bmp.js", "explication.js", "octets.js", "octets_mots.js"]);
 
 // The grid as it stands: its rows and columns, the cells in the document
 // (of the grid and of every table), each byte's cell drawn as [offset,
@@ -50,7 +49,7 @@ export async function gridShown(tab, c, { kept = true } = {}) {
   const d = [];
   const withCopy = kept && c.want.copy.size > 0;
   const total = withCopy ? Math.max(c.bytes.length, c.want.copy.size) : c.bytes.length;
-  const noCopy = words("sansCopie")({ texte: c.want.stdout, tailleFichier: c.bytes.length, tailleCopie: c.want.copy.size, gardee: kept });
+  const noCopy = sansCopie({ texte: c.want.stdout, tailleFichier: c.bytes.length, tailleCopie: c.want.copy.size, gardee: kept });
   if (total === 0) return g.rows === null ? [] : ["a grid for an empty file"];
   if (g.rows !== Math.ceil(total / LINE) + 2) d.push(`the grid has ${g.rows} rows, want ${Math.ceil(total / LINE) + 2} for ${total} bytes`);
   if (g.columns !== (withCopy ? 33 : 17)) d.push(`the grid has ${g.columns} columns`);

@@ -34,7 +34,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
-import { facts, loadPage, runNative, section } from "../page/section.mjs";
+import { facts, runNative, section } from "../page/section.mjs";
 import { typography } from "../page/textes.mjs";
 import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
 import * as octets from "./octets.mjs";
@@ -109,7 +109,6 @@ for (const signal of ["SIGTERM", "SIGINT"]) {
 }
 
 const cases = CASES.map((c) => ({ ...c }));
-const explanation = loadPage();
 const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-page-"));
 
@@ -327,7 +326,7 @@ function differences(got, want, c, { worker = true } = {}) {
 // native program's output: its first line that differs. A copy that the
 // browser refused to keep cannot be read again, and the section says so.
 function explained(got, c) {
-  const want = section(explanation, facts(explanation, c, c.want, { kept: !c.note })).split("\n");
+  const want = section(facts(c, c.want, { kept: !c.note })).split("\n");
   const lines = got.explication.split("\n");
   const k = want.findIndex((line, i) => line !== lines[i]);
   if (k < 0 && lines.length === want.length) return [];

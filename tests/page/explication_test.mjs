@@ -1,8 +1,9 @@
 // The section "Ce que le programme a lu et écrit" of each case, word for
 // word, under Node and with no browser: the page's own explanation
-// (web/explication.js) on the facts of the native program's output, against
-// the text in tests/page/explication/, one file per case. The figures in
-// those texts were taken from the native program's copy of each fixture.
+// (web/explication/mots.js) on the facts of the native program's output,
+// against the text in tests/page/explication/, one file per case. The
+// figures in those texts were taken from the native program's copy of each
+// fixture.
 //
 //   node tests/page/explication_test.mjs NATIVE_PROGRAM
 //
@@ -12,7 +13,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { CASES } from "./fixtures.mjs";
 import { differs, tally, typography } from "./textes.mjs";
-import { facts, loadPage, runNative, section } from "./section.mjs";
+import { expliquer } from "../../web/explication/mots.js";
+import { facts, runNative, section } from "./section.mjs";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);
 if (!native) {
@@ -20,7 +22,6 @@ if (!native) {
   process.exit(2);
 }
 const expected = path.join(path.dirname(fileURLToPath(import.meta.url)), "explication");
-const page = loadPage();
 
 const { report, end } = tally();
 
@@ -38,9 +39,9 @@ const outputs = new Map();
 for (const r of runs) {
   try {
     if (!outputs.has(r.c)) outputs.set(r.c, runNative(native, r.c));
-    const f = facts(page, r.c, outputs.get(r.c), { kept: r.kept ?? true });
+    const f = facts(r.c, outputs.get(r.c), { kept: r.kept ?? true });
     if (r.counting) f.changes = null;
-    const text = section(page, f);
+    const text = section(f);
     const bad = typography(text);
     report(r.name, bad ? `a plain space where French wants a no-break one: "${bad}"` : differs(text, path.join(expected, `${r.file}.txt`)));
   } catch (e) {
@@ -53,7 +54,7 @@ for (const r of runs) {
 // the end of the file.
 {
   const c = CASES.find((x) => x.file === "un-pixel.bmp");
-  const tables = page("expliquer")(facts(page, c, outputs.get(c))).filter((b) => b.tableau);
+  const tables = expliquer(facts(c, outputs.get(c))).filter((b) => b.tableau);
   const ranges = tables.map((t) => t.lignes.map((l) => l.octets.join("-")).join(" "));
   const want = ["0-2 2-6 6-10 10-14", "54-57 57-58"];
   report("the bytes that each row stands for", JSON.stringify(ranges) === JSON.stringify(want) ? "" :

@@ -4,7 +4,7 @@
 // in the browsers.
 
 // The program's memory in the page, in bytes and as the page states it
-// (web/wasm.cmake sets it; the browser test checks that the page says so).
+// (web/wasm/wasm.cmake sets it; the browser test checks that the page says so).
 export const PAGE_MEMORY = { bytes: 2 ** 29, text: "512 Mio" };
 export const PROMPT = "Appuyer sur la toucher ENTREE pour finir!\n";
 

@@ -1,16 +1,14 @@
 // Where each key of the WAI-ARIA grid pattern moves the current byte of the
-// grid of "Tous les octets" (touche() in web/grille.js), under Node: lines
-// of 16 bytes, a grid of 100 bytes (its last line 96 to 99) and 5 lines a
-// screen, against answers worked out by hand.
+// grid of "Tous les octets" (touche() in web/octets/grille.js), under Node:
+// lines of 16 bytes, a grid of 100 bytes (its last line 96 to 99) and 5
+// lines a screen, against answers worked out by hand.
 //
 //   node tests/page/grille_test.mjs
 //
 // One line per case, then "N passed, N failed"; exit status 1 on a failure.
-import { loadPage } from "./section.mjs";
+import { touche } from "../../web/octets/grille.js";
 import { tally } from "./textes.mjs";
 
-const page = loadPage(["explication.js", "rendu.js", "grille.js"]);
-const touche = page("touche");
 const { report, end } = tally();
 
 // [key, with Ctrl, from, to]; null: a key that the grid leaves alone.

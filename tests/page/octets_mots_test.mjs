@@ -1,5 +1,5 @@
 // What the section "Tous les octets" says, word for word, under Node and
-// with no browser: the page's own words (web/octets_mots.js) on a few bytes,
+// with no browser: the page's own words (web/octets/mots.js) on a few bytes,
 // pixels and rows of each fixture, the copy being the native program's,
 // against the text in tests/page/octets/, one file per fixture; then what
 // "Aller à l'octet" makes of what is typed, against answers written here.
@@ -12,7 +12,12 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { CASES, bmpOfDepth } from "./fixtures.mjs";
 import { differs, tally, typography } from "./textes.mjs";
-import { loadPage, runNative } from "./section.mjs";
+import { runNative } from "./section.mjs";
+import { STRUCTURE } from "../../web/noyau/bmp.js";
+import { enTexte } from "../../web/noyau/description.js";
+import { versLesOctets } from "../../web/noyau/rendu.js";
+import { entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, carteDesOctets } from "../../web/octets/carte.js";
+import { annonceOctet, lesLignes, lirePosition, octetChoisi, pixelChoisi, plageChoisie, sansCopie } from "../../web/octets/mots.js";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);
 if (!native) {
@@ -20,7 +25,6 @@ if (!native) {
   process.exit(2);
 }
 const expected = path.join(path.dirname(fileURLToPath(import.meta.url)), "octets");
-const page = loadPage(["bmp.js", "explication.js", "octets.js", "octets_mots.js"]);
 const fixture = (file) => CASES.find((c) => c.file === file);
 
 // An 8-bit picture whose first pixel is entry 2 of its table of 4 colours.
@@ -60,7 +64,7 @@ const value = (bytes, o) => (o < bytes.length ? bytes[o] : null);
 function facts(c, copy, kept) {
   const bytes = new Uint8Array(c.bytes);
   const shown = kept && copy.length > 0;
-  const map = page("carteDesOctets")(bytes.subarray(0, page("STRUCTURE")), bytes.length, copy.length,
+  const map = carteDesOctets(bytes.subarray(0, STRUCTURE), bytes.length, copy.length,
     shown ? Math.max(bytes.length, copy.length) : bytes.length);
   const at = (o) => ({ avant: value(bytes, o), apres: shown ? value(copy, o) : undefined });
   return { bytes, map, at, shown };
@@ -68,9 +72,9 @@ function facts(c, copy, kept) {
 
 function said(f, [what, ...a]) {
   const { map, at, bytes, shown } = f;
-  const blocks = (b) => page("enTexte")(b).trimEnd();
-  const q = (o) => page("quoiOctet")(map, o);
-  if (what === "annonce") return page("annonceOctet")(q(a[0]), { ...at(a[0]), copie: shown, moitie: a[1] });
+  const blocks = (b) => enTexte(b).trimEnd();
+  const q = (o) => quoiOctet(map, o);
+  if (what === "annonce") return annonceOctet(q(a[0]), { ...at(a[0]), copie: shown, moitie: a[1] });
   const field = (x) => x.champ && bytes.subarray(x.champ.debut, x.champ.fin);
   const range = (d, e) => {
     const v = [...Array(e - d).keys()].map((k) => at(d + k));
@@ -78,24 +82,24 @@ function said(f, [what, ...a]) {
   };
   // An index's entry in the table, and its bytes in the file.
   const entry = (index) => {
-    const e = page("entreeDeLIndice")(map, index);
+    const e = entreeDeLIndice(map, index);
     return { index, ...e, octets: e && bytes.subarray(e.debut, e.fin) };
   };
   if (what === "octet") {
     const x = q(a[0]);
     const v = { ...at(a[0]), copie: shown, champ: field(x) };
     if (x.pixel?.index && map.image.bits === 8) v.entree = entry(v.avant ?? 0);
-    return blocks(page("octetChoisi")(map, x, v));
+    return blocks(octetChoisi(map, x, v));
   }
   if (what === "pixel") {
-    const p = page("octetsDuPixel")(map, a[0], a[1]);
+    const p = octetsDuPixel(map, a[0], a[1]);
     const v = p ? range(p.debut, p.fin) : { avant: [], apres: null };
-    const index = p && page("indiceDuPixel")(map, p, v.avant[0] ?? 0);
+    const index = p && indiceDuPixel(map, p, v.avant[0] ?? 0);
     if (index !== null && index !== undefined) v.entree = entry(index);
-    return blocks(page("pixelChoisi")(map, a[0], a[1], v));
+    return blocks(pixelChoisi(map, a[0], a[1], v));
   }
-  if (what === "octets") return blocks(page("plageChoisie")(map, a[0], a[1], { ...range(a[0], a[1]), champ: field(q(a[0])) }));
-  return blocks(page("lesLignes")(map, a[0]));
+  if (what === "octets") return blocks(plageChoisie(map, a[0], a[1], { ...range(a[0], a[1]), champ: field(q(a[0])) }));
+  return blocks(lesLignes(map, a[0]));
 }
 
 const { report, end } = tally();
@@ -117,7 +121,7 @@ for (const k of cases) {
   const why = (file, kept = true) => {
     const c = fixture(file);
     const out = runNative(native, c);
-    return page("sansCopie")({ texte: out.stdout, tailleFichier: c.bytes.length, tailleCopie: out.copy.size, gardee: kept });
+    return sansCopie({ texte: out.stdout, tailleFichier: c.bytes.length, tailleCopie: out.copy.size, gardee: kept });
   };
   const want = {
     "vide.bmp": "Le fichier est vide (0\u00a0octet)\u00a0: il n'y a aucun octet à montrer.",
@@ -135,7 +139,7 @@ for (const k of cases) {
 {
   const want = [["1", [54, 57], "1\u00a0: voir les octets 54–56 dans «\u00a0Tous les octets\u00a0»"],
     ["76", [76, 77], "76\u00a0: voir l'octet 76 dans «\u00a0Tous les octets\u00a0»"]];
-  const bad = want.filter(([t, r, w]) => page("versLesOctets")(t, r) !== w).map(([t, r]) => page("versLesOctets")(t, r));
+  const bad = want.filter(([t, r, w]) => versLesOctets(t, r) !== w).map(([t, r]) => versLesOctets(t, r));
   report("the names of the buttons that lead to the grid", bad.join("; "));
 }
 
@@ -148,7 +152,7 @@ for (const k of cases) {
     ["1e3", "«\u00a01e3\u00a0» n'est pas une position\u00a0: écrivez-la en décimal (54) ou en hexadécimal (0x36)."],
   ];
   const bad = want.map(([typed, w]) => {
-    const r = page("lirePosition")(typed, 102);
+    const r = lirePosition(typed, 102);
     const got = r.erreur ?? String(r.octet);
     return got === w ? null : `"${typed}" gives "${got}", want "${w}"`;
   }).filter(Boolean);

@@ -1,18 +1,18 @@
 // What each byte of a file is, and which bytes each pixel is, under Node:
-// the page's own map of the bytes (web/octets.js, on web/bmp.js), against
-// answers worked out by hand from each fixture's layout: offsets, rows as
-// seen (0 at the top), columns, colours, and the program's groups of three
-// from the pixel offset.
+// the page's own map of the bytes (web/octets/carte.js, on web/noyau/bmp.js),
+// against answers worked out by hand from each fixture's layout: offsets,
+// rows as seen (0 at the top), columns, colours, and the program's groups of
+// three from the pixel offset.
 //
 //   node tests/page/octets_test.mjs
 //
 // One line per case, a failure naming each answer that differs, then
 // "N passed, N failed"; exit status 1 on a failure.
 import { CASES, bmp24, bmpOfDepth as picture } from "./fixtures.mjs";
-import { loadPage } from "./section.mjs";
+import { STRUCTURE, champsDesEntetes } from "../../web/noyau/bmp.js";
+import { carteDesOctets, indiceDuPixel, ligneDuFichier, octetsDuPixel, quoiOctet, sortesPresentes } from "../../web/octets/carte.js";
 import { tally } from "./textes.mjs";
 
-const page = loadPage(["bmp.js", "explication.js", "octets.js"]);
 const fixture = (file) => CASES.find((c) => c.file === file).bytes;
 
 const topDown = (() => {
@@ -264,20 +264,20 @@ for (const c of cases) {
   const why = [];
   try {
     const bytes = new Uint8Array(c.bytes);
-    const map = page("carteDesOctets")(bytes.subarray(0, page("STRUCTURE")), bytes.length, c.copy);
+    const map = carteDesOctets(bytes.subarray(0, STRUCTURE), bytes.length, c.copy);
     for (const [at, want] of c.bytesAre) {
-      const got = say(page("quoiOctet")(map, at));
+      const got = say(quoiOctet(map, at));
       if (got !== want) why.push(`byte ${at} is "${got}", want "${want}"`);
     }
     for (const [x, y, want] of c.pixels) {
-      const got = pixelSaid(page("octetsDuPixel")(map, x, y));
+      const got = pixelSaid(octetsDuPixel(map, x, y));
       if (got !== want) why.push(`pixel (${x}, ${y}) is ${got}, want ${want}`);
     }
     for (const [row, want] of c.rows) {
-      const got = rowSaid(page("ligneDuFichier")(map, row));
+      const got = rowSaid(ligneDuFichier(map, row));
       if (got !== want) why.push(`row ${row} of the file is "${got}", want "${want}"`);
     }
-    const kinds = page("sortesPresentes")(map).join(" ");
+    const kinds = sortesPresentes(map).join(" ");
     if (kinds !== c.kinds) why.push(`kinds "${kinds}", want "${c.kinds}"`);
   } catch (e) {
     why.push(e.stack);
@@ -297,9 +297,9 @@ for (const c of cases) {
   const bad = [];
   for (const [layout, wants] of cases_) {
     const bytes = new Uint8Array(picture(layout));
-    const map = page("carteDesOctets")(bytes.subarray(0, page("STRUCTURE")), bytes.length, bytes.length);
+    const map = carteDesOctets(bytes.subarray(0, STRUCTURE), bytes.length, bytes.length);
     for (const [x, byte, want] of wants) {
-      const got = page("indiceDuPixel")(map, page("octetsDuPixel")(map, x, 0), byte);
+      const got = indiceDuPixel(map, octetsDuPixel(map, x, 0), byte);
       if (got !== want) bad.push(`${layout.bits} bits, pixel ${x} of 0x${byte.toString(16)}: ${got}, want ${want}`);
     }
   }
@@ -313,7 +313,7 @@ for (const c of cases) {
     const b = Buffer.alloc(200);
     b.writeUInt32LE(dib, 14);
     b.writeUInt32LE(compression, 30);
-    return page("champsDesEntetes")(new Uint8Array(b).subarray(0, page("STRUCTURE"))).map((f) => `${f.debut}-${f.fin}`).join(" ");
+    return champsDesEntetes(new Uint8Array(b).subarray(0, STRUCTURE)).map((f) => `${f.debut}-${f.fin}`).join(" ");
   };
   const want = {
     "124, no compression": "0-2 2-6 6-10 10-14 14-18 18-22 22-26 26-28 28-30 30-34 34-38 38-42 42-46 46-50 50-54 54-58 58-62 " +

@@ -1,42 +1,47 @@
-// "Pas à pas" under Node, with no browser: the page's own script, taken from
-// the page as it is built (its program compiled with web/pas_a_pas.cpp), run
-// as plain script in a context of its own. main.cpp's stages and state must
-// be found in the source that the page holds; each case is stepped to its
+// "Pas à pas" under Node, with no browser: the page's stepping modules, run
+// on the program's own script as the page's build makes it (its program
+// compiled with web/wasm/pas_a_pas.cpp), which the page holds. main.cpp's
+// stages and state must be found in its source; each case is stepped to its
 // end as the page's worker steps it (commencerPas), and after every stage
 // the state read from the program's memory must be what the fixture's bytes
 // give, the console and the copy what the native program gives, and what
 // the section says the text in tests/page/pas_a_pas/ where there is one.
-// A declaration of web/pas_a_pas.cpp that no longer matches main.cpp reads
-// back another state, or another size than main.cpp's type.
+// A declaration of web/wasm/pas_a_pas.cpp that no longer matches main.cpp
+// reads back another state, or another size than main.cpp's type.
 //
-//   node tests/page/pas_a_pas_test.mjs PAGE_HTML NATIVE_PROGRAM
+//   node tests/page/pas_a_pas_test.mjs PAGE_HTML PROGRAM_JS NATIVE_PROGRAM
+//
+// PROGRAM_JS is the program's script that the page was assembled from
+// (ballon_jaune.glue.js, beside the page in its build).
 //
 // One line per check, then "N passed, N failed"; exit status 1 on a failure.
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import vm from "node:vm";
 import { fileURLToPath } from "node:url";
+import { morceaux } from "../../web/noyau/blobs.js";
+import { enTexte } from "../../web/noyau/description.js";
+import { commencerPas } from "../../web/execution/etapes.js";
+import { lireSource } from "../../web/execution/source.js";
+import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource } from "../../web/pas_a_pas/mots.js";
 import { CASES } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { STAGES, wanted } from "./pas_a_pas.mjs";
 import { differs, tally, typography } from "./textes.mjs";
 
-const [pageArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
+const [pageArg, glueArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
 if (!nativeArg) {
-  console.error("usage: node pas_a_pas_test.mjs PAGE_HTML NATIVE_PROGRAM");
+  console.error("usage: node pas_a_pas_test.mjs PAGE_HTML PROGRAM_JS NATIVE_PROGRAM");
   process.exit(2);
 }
 const here = path.dirname(fileURLToPath(import.meta.url));
 const expected = path.join(here, "pas_a_pas");
 const mainCpp = fs.readFileSync(path.join(here, "../../main.cpp"), "utf8");
 
-// The page's one inline script, as the worker runs it: no document.
-const html = fs.readFileSync(pageArg, "utf8");
-const script = html.slice(html.indexOf("<script>") + 8, html.lastIndexOf("</script>"));
-const context = vm.createContext({ atob, Blob, TextDecoder, WebAssembly, console, crypto, setTimeout, clearTimeout, performance });
-vm.runInContext(script, context, { filename: "ballon_jaune.html" });
-const page = (name) => vm.runInContext(name, context);
+// The program's factory, from its script as the page holds it, in strict
+// mode as there.
+const glue = fs.readFileSync(glueArg, "utf8");
+const fabrique = new Function(`"use strict";\n${glue}\nreturn ballonJaune;`)();
 
 const { report, end } = tally();
 const same = (got, want) => JSON.stringify(got) === JSON.stringify(want);
@@ -53,8 +58,8 @@ const FREES = { quitter: ["filecontent"] };
 
 {
   const why = [];
-  if (page("SOURCE_MAIN") !== mainCpp) why.push("the page's main.cpp is not the repository's");
-  const { lignes, variables, etapes } = page("lireSource")(mainCpp);
+  if (!fs.readFileSync(pageArg, "utf8").includes(glue.trimEnd())) why.push(`the page does not hold ${path.basename(glueArg)}`);
+  const { lignes, variables, etapes } = lireSource(mainCpp);
   const types = variables.map((v) => [v.nom, v.type, lignes[v.ligne - 1].includes(` ${v.nom}`)]);
   if (!same(types, STATE.map(([n, t]) => [n, t, true]))) why.push(`state ${show(types)}`);
   if (!same(etapes.map((e) => e.nom), STAGES)) why.push(`stages ${etapes.map((e) => e.nom)}`);
@@ -65,7 +70,7 @@ const FREES = { quitter: ["filecontent"] };
     if (lignes[e.appel - 1] !== `    ${e.nom}();` || e.appel < main) why.push(`${e.nom} called at line ${e.appel}`);
     if (!same(e.ferme, CLOSES[e.nom] ?? []) || !same(e.libere, FREES[e.nom] ?? [])) why.push(`${e.nom} closes ${e.ferme}, frees ${e.libere}`);
   }
-  report("main.cpp's state and stages, found in the page's source", why.join("; "));
+  report("main.cpp's state and stages, found in its source; the page holds the program tested", why.join("; "));
 }
 
 // The state as the test reads it: what `wanted` holds, from lireEtat().
@@ -90,8 +95,8 @@ const sha256 = async (blob) => createHash("sha256").update(Buffer.from(await blo
 async function step(c, native) {
   const want = wanted(c, native);
   const blob = new Blob([c.bytes]);
-  const source = (debut, fin) => page("morceaux")(blob.slice(debut, fin));
-  const run = await page("commencerPas")(blob, source, { enOctets: false });
+  const source = (debut, fin) => morceaux(blob.slice(debut, fin));
+  const run = await commencerPas(fabrique, mainCpp, blob, source, { enOctets: false });
   const d = [];
   const sizes = run.etat.map((v) => [v.nom, v.taille]);
   if (!same(sizes, STATE.map(([n, , s]) => [n, s]))) d.push(`sizes in memory ${show(sizes)}, not main.cpp's`);
@@ -123,14 +128,14 @@ async function step(c, native) {
 // state and what the stage did, the console and what it still holds.
 // Addresses depend on the build: they read as 0x….
 function said(fait, avant) {
-  const source = page("lireSource")(mainCpp);
+  const source = lireSource(mainCpp);
   const lines = [
-    `## ${page("annoncePas")(source, fait.numero)}`,
-    page("legendeSource")(source, fait.numero, true),
-    page("enTexte")(page("decrirePas")(source, fait, avant)).trimEnd(),
+    `## ${annoncePas(source, fait.numero)}`,
+    legendeSource(source, fait.numero, true),
+    enTexte(decrirePas(source, fait, avant)).trimEnd(),
     "[console]",
     ...fait.sortie.split("\n").slice(0, -1).map((l) => `> ${l}`),
-    page("enTexte")(page("decrireAttente")(fait.attente)).trimEnd(),
+    enTexte(decrireAttente(fait.attente)).trimEnd(),
   ];
   return lines.filter(Boolean).join("\n").replace(/0x[0-9a-f]+/g, "0x…");
 }
@@ -144,8 +149,8 @@ for (const c of CASES.filter((x) => !x.slow)) {
     const { d, words } = await step(c, native);
     report(`${c.name}: stepped to its end`, d.join("; "));
     if (!WORDS.includes(c.file)) continue;
-    const text = [page("legendeSource")(page("lireSource")(mainCpp), 0, false), page("enTexte")(page("avantPas")(
-      page("lireSource")(mainCpp), c.file)).trimEnd(), ...words].join("\n\n") + "\n";
+    const text = [legendeSource(lireSource(mainCpp), 0, false), enTexte(avantPas(
+      lireSource(mainCpp), c.file)).trimEnd(), ...words].join("\n\n") + "\n";
     const bad = typography(text.split("\n").filter((l) => !l.startsWith("> ")).join("\n")); // the program's lines aside
     report(`${c.name}: what the section says`, bad ? `a plain space where French wants a no-break one: "${bad}"` :
       differs(text, path.join(expected, `${c.file.replace(/\.[^.]+$/, "")}.txt`)));

@@ -1,28 +1,18 @@
 // What the section "Ce que le programme a lu et écrit" must say of a case:
 // the native program's output on the case's file, made into the facts that
-// the page gathers, and given to the page's own explanation, loaded from
-// web/ as the page loads it. The test of the section under Node holds its
-// words against the texts in tests/page/explication/; the browser test, the
-// page against the same words.
+// the page gathers, and given to the page's own explanation. The test of the
+// section under Node holds its words against the texts in
+// tests/page/explication/; the browser test, the page against the same words.
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import vm from "node:vm";
-import { fileURLToPath } from "node:url";
+import { ENTETES, lireEntete } from "../../web/noyau/bmp.js";
+import { enTexte } from "../../web/noyau/description.js";
+import { GROUPES } from "../../web/noyau/groupes.js";
+import { aCompter, expliquer } from "../../web/explication/mots.js";
 import { PAGE_MEMORY } from "./fixtures.mjs";
-
-const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web");
-
-// The page's scripts that know the format and say what it means, or those
-// named, as plain scripts in one context, as the page runs them: its globals.
-export function loadPage(files = ["bmp.js", "explication.js"]) {
-  const context = vm.createContext({});
-  for (const file of files)
-    vm.runInContext(fs.readFileSync(path.join(web, file), "utf8"), context, { filename: file });
-  return (name) => vm.runInContext(name, context);
-}
 
 const sha256 = (b) => createHash("sha256").update(b).digest("hex");
 
@@ -59,14 +49,14 @@ function summary(bytes, { stdout, copy }, keep) {
 // The facts of a case as the page gathers them after a run, from the file
 // and the native program's output; `kept` false where the browser refused
 // to keep the copy.
-export function facts(page, c, native, { kept = true } = {}) {
-  const lu = page("lireEntete")(new Uint8Array(c.bytes.subarray(0, page("ENTETES"))));
+export function facts(c, native, { kept = true } = {}) {
+  const lu = lireEntete(new Uint8Array(c.bytes.subarray(0, ENTETES)));
   const f = { lu, texte: native.stdout, tailleFichier: c.bytes.length, tailleCopie: native.copy.size, gardee: kept,
     avant: null, apres: null, memoire: PAGE_MEMORY.text, changes: null };
-  if (page("aCompter")(f)) {
+  if (aCompter(f)) {
     f.changes = native.copy.changed;
     if (lu.debut < f.tailleCopie) {
-      const end = Math.min(lu.debut + 3 * page("GROUPES"), f.tailleCopie);
+      const end = Math.min(lu.debut + 3 * GROUPES, f.tailleCopie);
       f.avant = new Uint8Array(end - lu.debut);
       f.avant.set(c.bytes.subarray(lu.debut, end));
       f.apres = new Uint8Array(native.copy.groups.subarray(0, end - lu.debut));
@@ -76,4 +66,4 @@ export function facts(page, c, native, { kept = true } = {}) {
 }
 
 // The section's text for those facts.
-export const section = (page, f) => page("enTexte")(page("expliquer")(f));
+export const section = (f) => enTexte(expliquer(f));

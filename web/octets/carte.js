@@ -1,10 +1,10 @@
-"use strict";
 // What each byte of a file is, and which bytes each pixel is, as pure
-// functions: the page's view of all the bytes (octets_vue.js) and its words
-// (octets_mots.js) rest on them. The format itself is bmp.js's.
+// functions: the page's view of all the bytes (vue.js) and its words
+// (mots.js) rest on them. The format itself is noyau/bmp.js's.
+import { ENTETES, champsDesEntetes, lignes, lireEntete, masquesDe, sansCompression, tableDesCouleurs } from "../noyau/bmp.js";
 
 // The kinds of byte, in the order of the legend.
-const SORTES = ["fichier", "image", "masques", "couleurs", "ecart", "pixels", "donnees", "remplissage", "apres", "hors", "zeros"];
+export const SORTES = ["fichier", "image", "masques", "couleurs", "ecart", "pixels", "donnees", "remplissage", "apres", "hors", "zeros"];
 // The colours that a byte of a pixel may hold, and the masks that say so.
 const COMPOSANTES = [["bleu", "bleu"], ["vert", "vert"], ["rouge", "rouge"], ["alpha", "alpha"]];
 
@@ -13,7 +13,7 @@ const COMPOSANTES = [["bleu", "bleu"], ["vert", "vert"], ["rouge", "rouge"], ["a
 // there is none): the header's fields, the colour table, and the rows where
 // the pixels lie uncompressed, else `compresse`. `total`: the bytes shown,
 // those of both unless said.
-function carteDesOctets(premiers, tailleFichier, tailleCopie, total = Math.max(tailleFichier, tailleCopie)) {
+export function carteDesOctets(premiers, tailleFichier, tailleCopie, total = Math.max(tailleFichier, tailleCopie)) {
   const lu = lireEntete(premiers.subarray(0, ENTETES));
   const { image, debut, taille } = lu;
   const champs = champsDesEntetes(premiers);
@@ -23,43 +23,43 @@ function carteDesOctets(premiers, tailleFichier, tailleCopie, total = Math.max(t
   return { lu, image, debut, taille, tailleFichier, tailleCopie, total, champs, table, rangs, masques, compresse: !rangs };
 }
 
-// What byte `o` is. Its `sorte` is the kind that the legend gives it: past
+// What byte `octet` is. Its `sorte` is the kind that the legend gives it: past
 // the file's end it is one of the zeros that the program reads there, past
 // the declared size one that it leaves out, else what the format makes it.
 // The rest says where it lies in that kind, and in the program's groups.
-function quoiOctet(carte, o) {
-  const q = { position: o, dansFichier: o < carte.tailleFichier, dansCopie: o < carte.tailleCopie, ...structure(carte, o) };
-  if (o >= carte.debut && o < carte.tailleCopie) {
-    const numero = Math.floor((o - carte.debut) / 3) + 1;
+export function quoiOctet(carte, octet) {
+  const q = { position: octet, dansFichier: octet < carte.tailleFichier, dansCopie: octet < carte.tailleCopie, ...structure(carte, octet) };
+  if (octet >= carte.debut && octet < carte.tailleCopie) {
+    const numero = Math.floor((octet - carte.debut) / 3) + 1;
     const premier = carte.debut + 3 * (numero - 1);
-    q.groupe = { numero, debut: premier, fin: Math.min(premier + 3, carte.tailleCopie), place: o - premier };
+    q.groupe = { numero, debut: premier, fin: Math.min(premier + 3, carte.tailleCopie), place: octet - premier };
   }
   q.structure = q.sorte; // what the format makes of it, whatever the legend gives
   if (!q.dansFichier) q.sorte = "zeros";
-  else if (o >= carte.taille) q.sorte = "hors";
+  else if (octet >= carte.taille) q.sorte = "hors";
   return q;
 }
 
-// What the format makes of byte `o`: a field, an entry of the colour table,
+// What the format makes of byte `octet`: a field, an entry of the colour table,
 // a pixel, padding, or what lies between or after them.
-function structure(carte, o) {
-  const champ = carte.champs.find((c) => o >= c.debut && o < c.fin);
-  if (champ) return { sorte: champ.sorte, champ, place: o - champ.debut };
+function structure(carte, octet) {
+  const champ = carte.champs.find((c) => octet >= c.debut && octet < c.fin);
+  if (champ) return { sorte: champ.sorte, champ, place: octet - champ.debut };
   const { table, rangs, debut } = carte;
-  if (table && o >= table.debut && o < table.fin) {
-    const numero = Math.floor((o - table.debut) / table.entree);
+  if (table && octet >= table.debut && octet < table.fin) {
+    const numero = Math.floor((octet - table.debut) / table.entree);
     const de = table.debut + numero * table.entree;
-    return { sorte: "couleurs", entree: { numero, debut: de, fin: de + table.entree }, place: o - de };
+    return { sorte: "couleurs", entree: { numero, debut: de, fin: de + table.entree }, place: octet - de };
   }
-  if (o < debut) return { sorte: "ecart" };
+  if (octet < debut) return { sorte: "ecart" };
   if (!rangs) return { sorte: "donnees" };
-  if (o >= rangs.fin) return { sorte: "apres" };
-  const fichier = Math.floor((o - debut) / rangs.pas);
+  if (octet >= rangs.fin) return { sorte: "apres" };
+  const fichier = Math.floor((octet - debut) / rangs.tailleLigne);
   const ligne = vueDeLaLigne(carte, fichier);
-  const k = o - debut - fichier * rangs.pas;
+  const k = octet - debut - fichier * rangs.tailleLigne;
   if (k >= rangs.pixels) {
-    const de = debut + fichier * rangs.pas + rangs.pixels;
-    return { sorte: "remplissage", remplissage: { ligne, fichier, debut: de, fin: de + rangs.remplissage }, place: o - de };
+    const de = debut + fichier * rangs.tailleLigne + rangs.pixels;
+    return { sorte: "remplissage", remplissage: { ligne, fichier, debut: de, fin: de + rangs.remplissage }, place: octet - de };
   }
   return { sorte: "pixels", pixel: pixelDeLOctet(carte, ligne, fichier, k) };
 }
@@ -74,7 +74,7 @@ const vueDeLaLigne = (carte, fichier) => (carte.image.hauteur > 0 ? carte.rangs.
 // first one in its highest bits.
 function pixelDeLOctet(carte, ligne, fichier, k) {
   const { bits, largeur } = carte.image;
-  const rangee = carte.debut + fichier * carte.rangs.pas;
+  const rangee = carte.debut + fichier * carte.rangs.tailleLigne;
   if (bits < 8) {
     const parOctet = 8 / bits;
     const colonne = k * parOctet;
@@ -98,7 +98,7 @@ const composantesDe = (masques, place) =>
 // at the top: [debut, fin), and below 8 bits the bits of that byte that hold
 // it, the highest first. Null where the pixels do not map to bytes one to
 // one, or outside the picture.
-function octetsDuPixel(carte, x, y) {
+export function octetsDuPixel(carte, x, y) {
   const { rangs, image } = carte;
   if (!rangs || x < 0 || y < 0 || x >= image.largeur || y >= rangs.nombre) return null;
   const rangee = rangs.ligne(y);
@@ -113,7 +113,7 @@ function octetsDuPixel(carte, x, y) {
 
 // The entry of the colour table that index `index` names, as [debut, fin),
 // or null where the table has no such entry.
-function entreeDeLIndice(carte, index) {
+export function entreeDeLIndice(carte, index) {
   const t = carte.table;
   const debut = t ? t.debut + index * t.entree : 0;
   return t && debut + t.entree <= t.fin ? { debut, fin: debut + t.entree } : null;
@@ -121,7 +121,7 @@ function entreeDeLIndice(carte, index) {
 
 // The index that pixel p (octetsDuPixel()'s) takes from `octet`, the
 // value of its byte, up to 8 bits a pixel; null above.
-function indiceDuPixel(carte, p, octet) {
+export function indiceDuPixel(carte, p, octet) {
   const { bits } = carte.image;
   if (bits > 8) return null;
   return p.bits ? Math.floor(octet / 2 ** p.bits[1]) % 2 ** bits : octet;
@@ -131,25 +131,25 @@ function indiceDuPixel(carte, p, octet) {
 // starts, its pixels and padding as [debut, fin), and where the first byte
 // of its first pixel falls in the program's groups (0 the first of a
 // group), or null where the program does not reach it.
-function ligneDuFichier(carte, fichier) {
+export function ligneDuFichier(carte, fichier) {
   const { rangs, debut } = carte;
-  const de = debut + fichier * rangs.pas;
-  const place = de < carte.tailleCopie ? (fichier * rangs.pas) % 3 : null;
+  const de = debut + fichier * rangs.tailleLigne;
+  const place = de < carte.tailleCopie ? (fichier * rangs.tailleLigne) % 3 : null;
   return { fichier, ligne: vueDeLaLigne(carte, fichier), debut: de, pixels: [de, de + rangs.pixels],
-    remplissage: [de + rangs.pixels, de + rangs.pas], place };
+    remplissage: [de + rangs.pixels, de + rangs.tailleLigne], place };
 }
 
 // The kinds that the file's bytes have, in the legend's order. A kind holds
 // from one of these bounds to the next, and the rows repeat after the first
 // two that the headers leave whole.
-function sortesPresentes(carte) {
+export function sortesPresentes(carte) {
   const { champs, table, rangs, debut } = carte;
   const bornes = [0, debut, carte.taille, carte.tailleFichier, ...champs.flatMap((c) => [c.debut, c.fin])];
   if (table) bornes.push(table.debut, table.fin);
   if (rangs) {
     const apres = Math.max(debut, champs.at(-1).fin, table?.fin ?? 0);
-    const premiere = Math.max(0, Math.floor((apres - debut) / rangs.pas));
-    for (const f of [premiere, premiere + 1]) bornes.push(debut + f * rangs.pas, debut + f * rangs.pas + rangs.pixels);
+    const premiere = Math.max(0, Math.floor((apres - debut) / rangs.tailleLigne));
+    for (const f of [premiere, premiere + 1]) bornes.push(debut + f * rangs.tailleLigne, debut + f * rangs.tailleLigne + rangs.pixels);
     bornes.push(apres, rangs.fin);
   }
   const vues = new Set(bornes.filter((b) => b >= 0 && b < carte.total).map((b) => quoiOctet(carte, b).sorte));

@@ -1,39 +1,12 @@
-"use strict";
 // What the page says of a run, as pure functions: from what the program read
-// and wrote to a description of the section "Ce que le programme a lu et
-// écrit", which the page turns into elements (rendu.js). A description is a
-// list of blocks, each one of:
-//
-//   { titre }                                a heading
-//   { texte }                                a paragraph
-//   { tableau, colonnes, hexa, lignes }      a table: its caption, its column
-//                                            headings, the indices of the
-//                                            columns in hexadecimal, and its
-//                                            rows, each { cellules, octets }
-//                                            with octets the [debut, fin) of
-//                                            the file that the row stands for
-//   { liste }                                terms and their values, [[t, v]...]
-//
-// A cell is a string, or a list of pieces, each a string or { marque }: a
-// byte that the program changed.
+// and wrote to a description (noyau/description.js) of the section "Ce que
+// le programme a lu et écrit".
+import { CHAMPS_FICHIER, COMPRESSIONS, ENTETE_FICHIER, MAXIMUM, NOMS_DES_CHAMPS, lignes } from "../noyau/bmp.js";
+import { groupes } from "../noyau/groupes.js";
+import { hexa, nombre, octets, plage } from "../noyau/nombres.js";
 
-// The program holds the size and the offset in signed 32-bit integers, and
-// refuses 2 GiB or more.
-const MAXIMUM = 2 ** 31 - 1;
-
-// Numbers as French writes them, in every engine alike: groups of three
-// digits apart by a narrow no-break space.
-const nombre = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, "\u202f");
-const octets = (n) => `${nombre(n)}\u00a0octet${n > 1 ? "s" : ""}`;
-const hexa = (liste) => [...liste].map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
 // As the console writes it.
 const commeLaConsole = (n) => (n > MAXIMUM ? `${n}\u00a0: 2\u00a0Gio ou plus` : String(n));
-const plage = (debut, fin) => `${debut}–${fin - 1}`;
-// How many groups of three the section shows, from the offset.
-const GROUPES = 8;
-
-const NOMS_DES_CHAMPS = { signature: "signature", taille: "taille du fichier", reserve: "réservé", debut: "début de l'image" };
-const COMPRESSIONS = ["aucune", "RLE 8\u00a0bits", "RLE 4\u00a0bits", "champs de bits", "JPEG", "PNG", "champs de bits avec alpha"];
 
 // The section for one run. `faits`:
 //   lu            lireEntete() of the file's first bytes
@@ -46,7 +19,7 @@ const COMPRESSIONS = ["aucune", "RLE 8\u00a0bits", "RLE 4\u00a0bits", "champs de
 //                 where aCompter() is false
 //   memoire       the page's memory limit, as the page states it
 //   changes       how many bytes the program changed, or null while counted
-function expliquer(faits) {
+export function expliquer(faits) {
   const { lu, texte, tailleFichier, tailleCopie } = faits;
   const blocs = [{ titre: "L'en-tête du fichier" }, ...enteteFichier(lu, tailleFichier)];
   if (texte.includes("erreur")) {
@@ -91,56 +64,8 @@ function enteteFichier({ entete, taille, debut }, tailleFichier) {
 
 // Whether the section says how many bytes the program changed: where it
 // shows the groups of a copy that the page can read again.
-function aCompter({ texte, tailleCopie, gardee }) {
+export function aCompter({ texte, tailleCopie, gardee }) {
   return !texte.includes("erreur") && tailleCopie > 0 && gardee;
-}
-
-// The first GROUPES groups of three bytes from the offset, before and after,
-// and how many bytes changed.
-function groupes({ lu, tailleCopie, gardee, avant, apres, changes }) {
-  const { debut, taille } = lu;
-  const blocs = [{ titre: "Les premiers groupes de trois octets" }];
-  if (!gardee) {
-    blocs.push({ texte: "Le navigateur n'a pas gardé la copie\u00a0: la page ne peut pas en relire les octets." });
-    return blocs;
-  }
-  if (debut >= tailleCopie) {
-    blocs.push({ texte: `Le début de l'image (${debut}) atteint ou dépasse la taille déclarée ` +
-      `(${taille})\u00a0: il n'y a aucun groupe de trois octets à changer.` });
-  } else {
-    const lignes = [];
-    for (let g = 0; 3 * g < apres.length && g < GROUPES; g++) {
-      const [a, b] = [3 * g, Math.min(3 * g + 3, apres.length)];
-      const [de, a_] = [avant.subarray(a, b), apres.subarray(a, b)];
-      lignes.push({ cellules: [String(g + 1), plage(debut + a, debut + b), hexa(de), marque(de, a_)], octets: [debut + a, debut + b] });
-    }
-    blocs.push(
-      { texte: `À partir de l'octet ${debut}, le début de l'image, le programme coupe les octets en groupes ` +
-        "de trois et met à 255 (FF) le deuxième et le troisième de chaque groupe. Les octets qu'il a changés sont " +
-        "marqués, en gras et soulignés." },
-      {
-        tableau: lignes.length > 1 ? `Les ${lignes.length} premiers groupes, avant et après` : "Le premier groupe, avant et après",
-        colonnes: ["Groupe", "Octets", "Avant", "Après"],
-        hexa: [2, 3],
-        lignes,
-      },
-    );
-  }
-  const sur = tailleCopie > 1 ? `les ${nombre(tailleCopie)}` : "l'octet";
-  blocs.push({ titre: "Les octets changés" }, {
-    texte: changes === null ? "Comptage des octets changés…" : `Le programme a changé ${octets(changes)} sur ${sur} de la taille déclarée.`,
-  });
-  return blocs;
-}
-
-// The bytes after, each that changed as { marque }.
-function marque(avant, apres) {
-  const pieces = [];
-  apres.forEach((b, i) => {
-    if (i > 0) pieces.push(" ");
-    pieces.push(b === avant[i] ? hexa([b]) : { marque: hexa([b]) });
-  });
-  return pieces;
 }
 
 function pourquoiErreur({ texte, lu: { taille, debut }, memoire }) {
@@ -189,38 +114,24 @@ function couleurs(image, tailleCopie) {
     return `${sorte}, et non 24\u00a0bits sans compression. Le programme change ` +
       "des octets qui ne sont pas des pixels bleu-vert-rouge\u00a0: les couleurs de la copie ne sont pas simplement jaunes.";
   }
-  const { pixels, remplissage, pas, nombre: rangs } = lignes(image, 0);
+  const { pixels, remplissage, tailleLigne, nombre: rangs } = lignes(image, 0);
   const debut = `Chaque ligne de ${nombre(largeur)}\u00a0pixels fait ${octets(pixels)}, plus ${octets(remplissage)} de ` +
-    `remplissage pour arriver à un multiple de 4\u00a0: ${octets(pas)} en tout. Les groupes de trois du programme ` +
+    `remplissage pour arriver à un multiple de 4\u00a0: ${octets(tailleLigne)} en tout. Les groupes de trois du programme ` +
     "se suivent d'une ligne à la suivante, remplissage compris. ";
   if (remplissage === 0) {
     return `${debut}Une ligne fait donc un multiple de 3\u00a0octets\u00a0: chaque groupe tombe sur un pixel, qui garde son bleu ` +
       "et prend 255 de vert et de rouge. La copie est jaune.";
   }
   if (remplissage === 3) {
-    return `${debut}${nombre(pas)} est un multiple de 3\u00a0: les groupes restent alignés sur les pixels d'une ligne à ` +
+    return `${debut}${nombre(tailleLigne)} est un multiple de 3\u00a0: les groupes restent alignés sur les pixels d'une ligne à ` +
       "l'autre, et la copie est jaune. Le programme met aussi à 255 deux des trois octets de remplissage de " +
       "chaque ligne, qu'aucune visionneuse ne montre.";
   }
   if (rangs === 1) {
-    return `${debut}${nombre(pas)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne\u00a0: elle ne montre ` +
+    return `${debut}${nombre(tailleLigne)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne\u00a0: elle ne montre ` +
       "pas de rayure, et la copie est jaune.";
   }
-  return `${debut}${nombre(pas)} n'est pas un multiple de 3\u00a0: d'une ligne à la suivante, les groupes se décalent ` +
+  return `${debut}${nombre(tailleLigne)} n'est pas un multiple de 3\u00a0: d'une ligne à la suivante, les groupes se décalent ` +
     `de ${octets(remplissage)}. Une ligne sur trois seulement, à partir de la première, garde son bleu et devient ` +
     "jaune\u00a0; les autres gardent leur rouge ou leur vert à la place. La copie est rayée.";
-}
-
-// A description as lines of text, as the section reads: "### " before a
-// heading, a table's caption in brackets and its rows between bars, a
-// changed byte in brackets, "- " before a term and " | " before its value.
-function enTexte(blocs) {
-  const cellule = (c) => (typeof c === "string" ? c : c.map((p) => (typeof p === "string" ? p : `[${p.marque}]`)).join(""));
-  const rang = (cellules) => `| ${cellules.map(cellule).join(" | ")} |`;
-  return blocs.flatMap((b) => {
-    if (b.titre !== undefined) return [`### ${b.titre}`];
-    if (b.texte !== undefined) return [b.texte];
-    if (b.tableau !== undefined) return [`[${b.tableau}]`, rang(b.colonnes), ...b.lignes.map((l) => rang(l.cellules))];
-    return b.liste.map(([terme, valeur]) => `- ${terme} | ${valeur}`);
-  }).join("\n") + "\n";
 }

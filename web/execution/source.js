@@ -1,8 +1,7 @@
-"use strict";
-// main.cpp as "Pas à pas" shows it (SOURCE_MAIN, its text, put in at build
-// time by assemble.mjs), and what the section needs to find in it: the
-// program's state, its stages in the order that main calls them, and what
-// each stage closes or releases. Lines are numbered from 1.
+// main.cpp as a stepped run calls it and "Pas à pas" shows it (its text:
+// texte_main.js), and what they need to find in it: the program's state, its
+// stages in the order that main calls them, and what each stage closes or
+// releases. Lines are numbered from 1.
 
 // The source's lines, and:
 //   variables  the declarations at the top level, in their order:
@@ -12,7 +11,7 @@
 //              debut, fin (the lines of its definition), appel (the line
 //              of the call), ferme, libere (the names that it passes to
 //              fclose and to free) }
-function lireSource(texte) {
+export function lireSource(texte) {
   const lignes = texte.replace(/\n$/, "").split("\n");
   const variables = [];
   lignes.forEach((ligne, i) => {

@@ -1,11 +1,20 @@
-"use strict";
 // The section "Tous les octets": after each run, the grid of every byte of
 // the file and of its copy (grille.js), the field "Aller à l'octet", what
 // the chosen byte or pixel is (#octet-choisi), the legend and the rows; and
-// the ways in from the pictures (pixels_vue.js) and from any table whose
-// rows stand for bytes (rendu.js makes their buttons). Its words are
-// octets_mots.js's. The bytes are read from the file and the copy a block
-// at a time as their lines come into sight.
+// the ways in from the pictures (pixels.js) and from any table whose rows
+// stand for bytes (noyau/rendu.js makes their buttons). Its words are
+// mots.js's. The bytes are read from the file and the copy a block at a
+// time as their lines come into sight.
+import { STRUCTURE } from "../noyau/bmp.js";
+import { hexa } from "../noyau/nombres.js";
+import { element, rendre } from "../noyau/rendu.js";
+import { carteDesOctets, entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, sortesPresentes } from "./carte.js";
+import { grilleDOctets } from "./grille.js";
+import {
+  MOTS_DES_SORTES, MOTS_DE_LA_SECTION, OCTETS_DANS_LA_TABLE, annonceOctet, annoncePixel, lesLignes, lirePosition, octetChoisi,
+  pixelChoisi, plageChoisie, sansCopie,
+} from "./mots.js";
+import { pixelsCliquables } from "./pixels.js";
 
 // Bytes read at a time, and the blocks kept of each Blob.
 const BLOC = 4096;
@@ -13,7 +22,7 @@ const BLOCS_GARDES = 64;
 
 const lireOctets = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
 
-function vueDesOctets(cadres) {
+export function vueDesOctets(cadres) {
   const contenu = document.getElementById("octets-contenu");
   const accueil = [...contenu.childNodes]; // what it says before any run
   let vue = null; // the run shown
@@ -58,7 +67,7 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   const lisible = gardee && copie.size > 0;
   const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
   const carte = carteDesOctets(premiers, fichier.size, copie.size, total);
-  const octets_ = blocsDOctets(fichier, lisible ? copie : null);
+  const lecteur = blocsDOctets(fichier, lisible ? copie : null);
   const choisie = element("div", { id: "octet-choisi" }, element("p", {}, MOTS_DE_LA_SECTION.rien));
   const annonce = element("p", { class: "hors-vue", "aria-live": "polite" });
   const lignesVues = element("div", { id: "lignes-contenu" });
@@ -70,8 +79,8 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
 
   const grille = total === 0 ? null : grilleDOctets({
     total, moities: lisible ? ["avant", "apres"] : ["avant"], nom: MOTS_DE_LA_SECTION.nomDeLaGrille,
-    cellule: (octet, moitie) => celluleEnMots(carte, octets_.valeurs(octet), octet, moitie, lisible),
-    lire: octets_.lire,
+    cellule: (octet, moitie) => celluleEnMots(carte, lecteur.valeurs(octet), octet, moitie, lisible),
+    lire: lecteur.lire,
     choisi: (octet, moitie, selection) => decrire(octet, selection),
   });
   const montrerLignes = (y = ligneChoisie) => {
@@ -84,7 +93,7 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
     const q = quoiOctet(carte, octet);
     const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
     if (!pixel && q.pixel && images) images.marquer(q.pixel.colonne, q.pixel.ligne);
-    const blocs = await description(carte, octets_, q, [debut, fin], pixel, lisible);
+    const blocs = await description(carte, lecteur, q, [debut, fin], pixel, lisible);
     if (n !== numero) return;
     choisie.replaceChildren(...rendre(blocs));
     if (ligne !== undefined && ligne !== ligneChoisie) montrerLignes(ligne);
@@ -133,7 +142,7 @@ function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues
   return [
     element("p", { id: "aide-octets" }, MOTS_DE_LA_SECTION.clavier),
     ...(image ? [element("p", { id: "aide-images" }, MOTS_DE_LA_SECTION.images)] : []),
-    allerA(total, (o) => grille.selectionner(o, o + 1, { focus: true })),
+    allerA(total, (octet) => grille.selectionner(octet, octet + 1, { focus: true })),
     element("h3", {}, titres.choisi), choisie, annonce,
     grille.element,
     element("h3", {}, titres.legende), legende(carte, lisible),
@@ -180,24 +189,24 @@ function blocsDOctets(fichier, copie) {
 function celluleEnMots(carte, v, octet, moitie, copie) {
   if (!v) return null;
   const q = quoiOctet(carte, octet);
-  const ici = moitie === "apres" ? v.apres : v.avant;
+  const valeur = moitie === "apres" ? v.apres : v.avant;
   const change = copie && v.apres !== null && v.apres !== (v.avant ?? 0);
-  return { texte: ici === null ? "–" : hexa([ici]), lettre: MOTS_DES_SORTES[q.sorte][0],
+  return { texte: valeur === null ? "–" : hexa([valeur]), lettre: MOTS_DES_SORTES[q.sorte][0],
     classe: `s-${q.sorte}${moitie === "apres" && change ? " change" : ""}`, nom: annonceOctet(q, { ...v, copie, moitie }) };
 }
 
 // The description of the chosen byte, pixel or bytes, with the bytes that
 // it needs read: those chosen, the field's, and an index's entry.
-async function description(carte, octets_, q, [debut, fin], pixel, copie) {
-  const bout = Math.min(fin, debut + PLUS_DANS_LA_TABLE);
-  await octets_.lire(debut, bout);
+async function description(carte, lecteur, q, [debut, fin], pixel, copie) {
+  const bout = Math.min(fin, debut + OCTETS_DANS_LA_TABLE);
+  await lecteur.lire(debut, bout);
   const vs = [];
-  for (let o = debut; o < bout; o++) vs.push(octets_.valeurs(o));
+  for (let octet = debut; octet < bout; octet++) vs.push(lecteur.valeurs(octet));
   const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null };
-  if (q.champ) v.champ = await octets_.champ(q.champ);
+  if (q.champ) v.champ = await lecteur.champ(q.champ);
   const entree = async (index) => {
     const e = entreeDeLIndice(carte, index);
-    return { index, ...e, octets: e ? await octets_.champ(e) : null };
+    return { index, ...e, octets: e ? await lecteur.champ(e) : null };
   };
   if (pixel) {
     const index = indiceDuPixel(carte, octetsDuPixel(carte, ...pixel), v.avant[0] ?? 0);
@@ -213,25 +222,25 @@ async function description(carte, octets_, q, [debut, fin], pixel, copie) {
 // The field "Aller à l'octet": a position in decimal or in hex (0x…), which
 // `aller` takes; what is wrong with one, said beside it.
 function allerA(total, aller) {
-  const champ_ = element("input", { id: "aller-octet", type: "text", spellcheck: "false", autocomplete: "off",
+  const saisie = element("input", { id: "aller-octet", type: "text", spellcheck: "false", autocomplete: "off",
     "aria-describedby": "aller-aide aller-erreur" });
   const erreur = element("p", { id: "aller-erreur", "aria-live": "polite" });
   const bouton = element("button", { type: "button" }, MOTS_DE_LA_SECTION.allerBouton);
-  const y = () => {
-    const r = lirePosition(champ_.value, total);
+  const valider = () => {
+    const r = lirePosition(saisie.value, total);
     erreur.textContent = r.erreur ?? "";
-    if (r.erreur) champ_.setAttribute("aria-invalid", "true");
+    if (r.erreur) saisie.setAttribute("aria-invalid", "true");
     else {
-      champ_.removeAttribute("aria-invalid");
+      saisie.removeAttribute("aria-invalid");
       aller(r.octet);
     }
   };
-  champ_.addEventListener("keydown", (e) => {
-    if (e.key === "Enter") y();
+  saisie.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") valider();
   });
-  bouton.addEventListener("click", y);
+  bouton.addEventListener("click", valider);
   return element("div", { class: "aller" },
-    element("p", {}, element("label", { for: "aller-octet" }, MOTS_DE_LA_SECTION.aller), " ", champ_, " ", bouton),
+    element("p", {}, element("label", { for: "aller-octet" }, MOTS_DE_LA_SECTION.aller), " ", saisie, " ", bouton),
     element("p", { id: "aller-aide", class: "aide" }, MOTS_DE_LA_SECTION.allerAide), erreur);
 }
 
@@ -248,16 +257,16 @@ function legende(carte, copie) {
 // The field that adds a row, as seen, to the table "Les lignes".
 function choixDeLigne(carte, choisir) {
   if (!carte.rangs) return [];
-  const champ_ = element("input", { id: "ligne-choisie", type: "number", min: 0, max: carte.rangs.nombre - 1, step: 1 });
+  const saisie = element("input", { id: "ligne-choisie", type: "number", min: 0, max: carte.rangs.nombre - 1, step: 1 });
   const bouton = element("button", { type: "button" }, MOTS_DE_LA_SECTION.ligneBouton);
-  const y = () => {
-    const v = champ_.valueAsNumber;
+  const valider = () => {
+    const v = saisie.valueAsNumber;
     if (Number.isInteger(v) && v >= 0 && v < carte.rangs.nombre) choisir(v);
   };
-  champ_.addEventListener("keydown", (e) => {
-    if (e.key === "Enter") y();
+  saisie.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") valider();
   });
-  bouton.addEventListener("click", y);
-  return [element("p", { class: "aller" }, element("label", { for: "ligne-choisie" }, MOTS_DE_LA_SECTION.ligne), " ", champ_, " ", bouton,
+  bouton.addEventListener("click", valider);
+  return [element("p", { class: "aller" }, element("label", { for: "ligne-choisie" }, MOTS_DE_LA_SECTION.ligne), " ", saisie, " ", bouton,
     MOTS_DE_LA_SECTION.lignes(carte.rangs.nombre))];
 }

@@ -29,44 +29,57 @@ if(BALLON_WASM STREQUAL "node")
 elseif(BALLON_WASM STREQUAL "page")
   # 512 MiB: a declared size of up to about 506 MiB, the program's own
   # memory aside; a larger one it refuses as a failed allocation. Chromium
-  # keeps no copy much larger anyway (web/resultats.js), and a tab holds the
-  # picture about four times over.
+  # keeps no copy much larger anyway (web/noyau/telechargement.js), and a
+  # tab holds the picture about four times over.
   # A new instance for each run (MODULARIZE), and no eval, which the page's
   # policy forbids. It runs in a worker, or on the page where a worker cannot
-  # start (web/travailleur.js).
+  # start (web/execution/client.js).
   set(page_memory_mib 512)
   math(EXPR page_memory "${page_memory_mib} << 20")
   set(page_memory_text "${page_memory_mib} Mio") # as the page states it
   # Its reads of ballon.BMP wait for the file's bytes (Asyncify), which the
-  # browser reads straight into its buffer (web/lecture_asynchrone.js): no
+  # browser reads straight into its buffer (lecture_asynchrone.js): no
   # other whole copy of the picture is made, nor faulted in.
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
     -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS,ccall -sMAXIMUM_MEMORY=${page_memory}
     -sASYNCIFY -sASYNCIFY_IMPORTS=wasi_snapshot_preview1.fd_read
-    --js-library ${PROJECT_SOURCE_DIR}/web/lecture_asynchrone.js)
-  set_property(TARGET ballon_jaune APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/lecture_asynchrone.js)
+    --js-library ${CMAKE_CURRENT_LIST_DIR}/lecture_asynchrone.js)
+  set_property(TARGET ballon_jaune APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/lecture_asynchrone.js)
   # "Pas à pas" calls the program's stages one at a time and reads its
-  # state: web/pas_a_pas.cpp exports them, beside main.cpp as it is.
-  target_sources(ballon_jaune PRIVATE ${PROJECT_SOURCE_DIR}/web/pas_a_pas.cpp)
+  # state: pas_a_pas.cpp exports them, beside main.cpp as it is.
+  target_sources(ballon_jaune PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pas_a_pas.cpp)
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
+
+  # The page's modules (docs/page.md), bundled by Debian's esbuild into one
+  # function from their entry, main.cpp's text among them, their French
+  # written as it is: one classic script, which the worker starts from too.
+  # The paths that the bundle names are the source folder's own, so that
+  # any checkout gives the same bytes.
+  find_program(BALLON_ESBUILD esbuild)
+  if(BALLON_ESBUILD)
+    execute_process(COMMAND ${BALLON_ESBUILD} --version OUTPUT_VARIABLE esbuild_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(NOT BALLON_ESBUILD OR esbuild_version VERSION_LESS 0.17)
+    message(FATAL_ERROR "The page is bundled by esbuild 0.17 or later (${BALLON_ESBUILD} ${esbuild_version}): "
+      "sudo apt-get install esbuild")
+  endif()
+  file(GLOB_RECURSE page_modules CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/web/*.js)
+  list(FILTER page_modules EXCLUDE REGEX "^web/wasm/")
+  set(bundle ${PROJECT_BINARY_DIR}/page.bundle.js)
+  add_custom_command(OUTPUT ${bundle} ${PROJECT_BINARY_DIR}/page.meta.json
+    COMMAND ${BALLON_ESBUILD} web/page/demarrer.js --bundle --format=iife --charset=utf8 --loader:.cpp=text
+            --log-level=warning --outfile=${bundle} --metafile=${PROJECT_BINARY_DIR}/page.meta.json
+    DEPENDS ${page_modules} main.cpp
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    COMMENT "Bundling the page's modules"
+    VERBATIM)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
-  # The page's scripts, in the order that they go in after the program's:
-  # the format, what the page says, reading blobs, the run, the pictures, the
-  # worker, the page itself and what it shows of a run, and, last, the
-  # choice between worker and page. "Pas à pas" has main.cpp's source and
-  # state, what it says, its run and its section; "Tous les octets" the map
-  # of the bytes, its words, the grid, the pictures' part and its section.
-  set(page_scripts bmp.js explication.js rendu.js source.js etat.js pas_a_pas.js octets.js octets_mots.js blobs.js
-      programme.js etapes.js dessin.js travailleur.js page.js resultats.js grille.js pixels_vue.js octets_vue.js
-      pas_a_pas_vue.js demarrer.js)
-  list(TRANSFORM page_scripts PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.mjs --texte SOURCE_MAIN=${PROJECT_SOURCE_DIR}/main.cpp
-            ${PROJECT_SOURCE_DIR}/web/page.html $<TARGET_FILE:ballon_jaune> ${page} ${page_memory_text}
-            ${page_scripts}
-    DEPENDS ballon_jaune main.cpp web/assemble.mjs web/page.html web/page.css ${page_scripts}
+    COMMAND ${BALLON_NODE} web/assemble.mjs web/page/page.html $<TARGET_FILE:ballon_jaune> ${bundle} ${page}
+            ${page_memory_text}
+    DEPENDS ballon_jaune ${bundle} web/assemble.mjs web/page/page.html web/page/page.css
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
     VERBATIM)

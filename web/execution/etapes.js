@@ -1,13 +1,17 @@
-"use strict";
 // A stepped run ("Pas à pas"): the program in an instance of its own whose
 // main does not run. Its stages, in the order that main calls them in
-// main.cpp (lireSource), are called one at a time through web/pas_a_pas.cpp,
+// main.cpp (lireSource), are called one at a time through wasm/pas_a_pas.cpp,
 // and after each one the state is read from its memory (etat.js).
+import { GROUPES } from "../noyau/groupes.js";
+import { TAMPON, lireEtat, lireTable, valeurNommee } from "./etat.js";
+import { copieDe, instancier, texteDe } from "./programme.js";
+import { lireSource } from "./source.js";
 
-// Makes the instance on the file, whose bytes come from `source` as for a
-// plain run. o: { enOctets } as for instancier(). Gives the state before the
-// first stage, and suivante(), which calls the next stage and gives what it
-// leaves:
+// Makes the instance, from the program's factory `fabrique` (as for
+// instancier()), on the file, whose bytes come from `source` as for a plain
+// run; `texteMain` is main.cpp's text. options: { enOctets } as for
+// instancier(). Gives the state before the first stage, and suivante(),
+// which calls the next stage and gives what it leaves:
 //   numero    the stage's index in lireSource().etapes
 //   etat      lireEtat() after it
 //   sortie    all that has reached standard output, as text
@@ -19,9 +23,9 @@
 //             (never past its length) and how many of its bytes changed;
 //             otherwise null
 //   copie     after the last stage, the copy as executer() gives it
-async function commencerPas(fichier, source, o) {
-  const { programme, sortie, parties, panne } = await instancier(fichier.size, source, { enOctets: o.enOctets });
-  const { etapes, variables } = lireSource(SOURCE_MAIN);
+export async function commencerPas(fabrique, texteMain, fichier, source, options) {
+  const { programme, sortie, parties, panne } = await instancier(fabrique, fichier.size, source, { enOctets: options.enOctets });
+  const { etapes, variables } = lireSource(texteMain);
   programme._pas_commencer();
   const table = lireTable(programme.HEAPU8, programme._pas_etat(), programme._pas_variables());
   const liberes = [];
@@ -47,7 +51,7 @@ async function commencerPas(fichier, source, o) {
       return { numero: numero - 1, etat, sortie: texteDe(sortie), attente: attente(),
         ecrits: parties.reduce((n, p) => n + (p.size ?? p.length), 0),
         groupes: tampon && groupesApres(programme.HEAPU8, etat, tampon),
-        copie: numero === etapes.length ? copieDe(parties, o.enOctets) : null };
+        copie: numero === etapes.length ? copieDe(parties, options.enOctets) : null };
     },
   };
 }
@@ -64,7 +68,7 @@ function tamponAvant(memoire, etat, etape) {
 }
 
 // The buffer after the stage, held against its bytes before, from the offset
-// (groupes in explication.js shows them).
+// (noyau/groupes.js shows them).
 function groupesApres(memoire, etat, { pointeur, longueur, octets: avant }) {
   const v = (nom) => valeurNommee(etat, nom);
   if (v(TAMPON.pointeur)?.pointeur !== pointeur || v(TAMPON.longueur)?.nombre !== longueur) return null;

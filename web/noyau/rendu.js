@@ -1,8 +1,8 @@
-"use strict";
-// Descriptions (explication.js) turned into elements: the page's only
+// Descriptions (description.js) turned into elements: the page's only
 // writer of its sections' markup.
+import { etendue } from "./nombres.js";
 
-function element(nom, attributs, ...enfants) {
+export function element(nom, attributs, ...enfants) {
   const e = document.createElement(nom);
   for (const [cle, valeur] of Object.entries(attributs)) e.setAttribute(cle, valeur);
   e.append(...enfants);
@@ -10,7 +10,7 @@ function element(nom, attributs, ...enfants) {
 }
 
 // The elements of a description, in its order.
-function rendre(blocs) {
+export function rendre(blocs) {
   return blocs.map((b) => {
     if (b.titre !== undefined) return element("h3", {}, b.titre);
     if (b.texte !== undefined) return element("p", {}, b.texte);
@@ -20,8 +20,9 @@ function rendre(blocs) {
 }
 
 // The first cell of a row heads it; a changed byte is in a <mark>. A row
-// that stands for bytes heads with a button that shows them in the section
-// "Tous les octets" (octets_vue.js).
+// that stands for bytes heads with a button, of the class "vers-octets",
+// that shows them in the section "Tous les octets" (octets/vue.js listens
+// for its clicks).
 function tableau({ tableau: titre, colonnes, hexa: enHexa, lignes: rangs }) {
   const cellule = (c) => (typeof c === "string" ? [c] : c.map((p) => (typeof p === "string" ? p : element("mark", {}, p.marque))));
   const entete = element("tr", {}, ...colonnes.map((c) => element("th", { scope: "col" }, c)));
@@ -31,3 +32,7 @@ function tableau({ tableau: titre, colonnes, hexa: enHexa, lignes: rangs }) {
     ...autres.map((c, i) => element("td", enHexa.includes(i + 1) ? { class: "hex" } : {}, ...cellule(c)))));
   return element("table", {}, element("caption", {}, titre), element("thead", {}, entete), element("tbody", {}, ...corps));
 }
+
+// The name of that button: its text, and where it leads.
+export const versLesOctets = (texte, [debut, fin]) =>
+  `${texte}\u00a0: voir ${fin - debut > 1 ? "les " : "l'"}${etendue(debut, fin)} dans «\u00a0Tous les octets\u00a0»`;

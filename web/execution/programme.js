@@ -1,30 +1,34 @@
-"use strict";
-// One run of ballon_jaune (ballonJaune, the program's own script, just above)
-// on a file, wherever it runs: in the worker, or on the page where no worker
-// can start.
+// One run of ballon_jaune on a file, wherever it runs: in the worker, or on
+// the page where no worker can start. `fabrique` is the program's own
+// script's factory (ballonJaune, which Emscripten makes, in the page's script
+// ahead of this one).
+import { LECTURE, TRANCHE, rassembler } from "../noyau/blobs.js";
+import { ENTETES, lireEntete } from "../noyau/bmp.js";
+import { dessinees, vuesDirectes } from "./dessin.js";
 
 // One run on `fichier`, whose bytes come from `source(debut, fin)`, a source
 // of chunks; the pictures drawn straight from the bytes where they can be.
-// o: { plus, enOctets, avance }, as executer() takes them.
-async function tourner(fichier, source, o) {
+// options: { cote, the pictures' largest side; enOctets, avance, as
+// instancier() takes them }.
+export async function tourner(fabrique, fichier, source, options) {
   const lu = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
-  const vues = vuesDirectes(lu, fichier.size, o.plus);
-  const { texte, copie } = await executer(fichier.size, source, { ...o, vues });
+  const vues = vuesDirectes(lu, fichier.size, options.cote);
+  const { texte, copie } = await executer(fabrique, fichier.size, source, { ...options, vues });
   return { texte, copie, images: dessinees(vues) };
 }
 
 // Runs the program once, a new instance each time, on a file of `taille`
-// bytes as its ballon.BMP: instancier() as o says, then its main. Gives its
-// console text and its copy.
-async function executer(taille, source, o) {
-  const { programme, sortie, parties, panne } = await instancier(taille, source, o);
+// bytes as its ballon.BMP: instancier() as `options` says, then its main.
+// Gives its console text and its copy.
+async function executer(fabrique, taille, source, options) {
+  const { programme, sortie, parties, panne } = await instancier(fabrique, taille, source, options);
   await programme.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
   if (panne()) throw panne();
-  return { texte: texteDe(sortie), copie: copieDe(parties, o.enOctets) };
+  return { texte: texteDe(sortie), copie: copieDe(parties, options.enOctets) };
 }
 
-const texteDe = (sortie) => new TextDecoder().decode(Uint8Array.from(sortie));
-const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, { type: "image/bmp" }));
+export const texteDe = (sortie) => new TextDecoder().decode(Uint8Array.from(sortie));
+export const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, { type: "image/bmp" }));
 
 // A new instance of the program, its main not run (executer() runs it, a
 // stepped run calls its stages one at a time: etapes.js), on a file of
@@ -34,7 +38,7 @@ const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, {
 // its end at once, so that it does not wait for ENTER; its standard output is
 // kept byte for byte. Its ballon_jaune.BMP is a device whose writes become
 // the parts of a Blob: the copy is made once, from the program's own buffer.
-// o:
+// options:
 //   vues      { originale, copie }, which see the bytes read and written go
 //             by, or null
 //   enOctets  the copy's parts stay bytes, TRANCHE at most each, for the page
@@ -46,11 +50,11 @@ const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, {
 // parts of its copy, which grow as it goes on, and panne(): a read that
 // failed (the file has gone, say), which the run must not end as if all
 // had gone well, or null.
-function instancier(taille, source, o) {
+export function instancier(fabrique, taille, source, options) {
   const sortie = [];
   const parties = [];
   let panne = null;
-  const avance = o.avance ?? (() => {});
+  const avance = options.avance ?? (() => {});
   // The bytes of ballon.BMP from `position` into the read's buffers, each
   // [address, length], in their order; how many there were.
   const lire = async (M, position, cibles) => {
@@ -58,7 +62,7 @@ function instancier(taille, source, o) {
     let [lu, dit, k, dans] = [0, 0, 0, 0]; // dans: the place in cibles[k]
     try {
       for await (const morceau of sur > 0 ? source(position, position + sur) : []) {
-        o.vues?.originale.prendre(position + lu, morceau);
+        options.vues?.originale.prendre(position + lu, morceau);
         for (let i = 0; i < morceau.length && k < cibles.length;) {
           const [adresse, longueur] = cibles[k];
           const n = Math.min(longueur - dans, morceau.length - i);
@@ -75,20 +79,20 @@ function instancier(taille, source, o) {
     await avance(lu, lu);
     return lu;
   };
-  return ballonJaune({
+  return fabrique({
     noInitialRun: true,
     stdin: () => null,
     stdout: (octet) => sortie.push(octet & 0xff),
     stderr: () => {},
-    preRun: [(M) => appareils(M, taille, (position, cibles) => lire(M, position, cibles), parties, o)],
+    preRun: [(M) => appareils(M, taille, (position, cibles) => lire(M, position, cibles), parties, options)],
   }).ready.then((programme) => ({ programme, sortie, parties, panne: () => panne }));
 }
 
 // The program's two files, in its folder: ballon.BMP, a device of `taille`
-// bytes whose reads go to lireAsync (web/lecture_asynchrone.js), and
+// bytes whose reads go to lireAsync (wasm/lecture_asynchrone.js), and
 // ballon_jaune.BMP, a device whose writes become the copy's `parties`, as
 // instancier() says.
-function appareils({ FS }, taille, lireAsync, parties, o) {
+function appareils({ FS }, taille, lireAsync, parties, options) {
   const appareil = () => FS.makedev(FS.createDevice.major++, 0); // a number of its own
   const fichier = appareil();
   FS.registerDevice(fichier, {
@@ -105,9 +109,9 @@ function appareils({ FS }, taille, lireAsync, parties, o) {
     write(flux, tampon, debut, longueur, position) {
       // The program's memory comes as signed bytes.
       const ecrits = new Uint8Array(tampon.buffer, tampon.byteOffset + debut, longueur);
-      if (!o.enOctets) parties.push(new Blob([ecrits]));
+      if (!options.enOctets) parties.push(new Blob([ecrits]));
       else for (let k = 0; k < longueur; k += TRANCHE) parties.push(ecrits.slice(k, k + TRANCHE));
-      o.vues?.copie.prendre(position, ecrits);
+      options.vues?.copie.prendre(position, ecrits);
       return longueur;
     },
   });

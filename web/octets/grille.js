@@ -1,4 +1,3 @@
-"use strict";
 // The grid of the section "Tous les octets": one line of 16 bytes a row,
 // the file's under "Avant", then the same 16 of the copy under "Après". Only
 // the lines in sight are in the document, and the bytes of a line are asked
@@ -6,22 +5,24 @@
 // stop; the arrows move by a byte or a line, Home and End to the ends of the
 // line, Page Up and Page Down by what is in sight, Ctrl+Home and Ctrl+End
 // to the first and last byte.
+import { hexa0x, nombre } from "../noyau/nombres.js";
+import { element } from "../noyau/rendu.js";
 
-const PAR_LIGNE = 16;
+export const PAR_LIGNE = 16;
 // The tallest that the grid's scroll is made. A taller one is scaled, as no
 // engine makes an element of any height (Firefox stops near 17.9 million
 // pixels): a 256 MiB file has 16.8 million lines.
-const HAUTEUR_PLUS = 4_000_000;
+const HAUTEUR_MAXIMALE = 4_000_000;
 // The lines kept in the document either side of those in sight.
 const MARGE = 2;
 
-// o: { total, moities (["avant"] or ["avant", "apres"]), nom (the grid's
+// options: { total, moities (["avant"] or ["avant", "apres"]), nom (the grid's
 // label), cellule(octet, moitie) (what a cell shows, or null while its
 // bytes are read: { texte, lettre, classe, nom }), lire(debut, fin) (a
 // promise that those bytes are to be had), choisi(octet, moitie, [debut,
 // fin)) (the current byte and the selection, when they change) }.
-function grilleDOctets(o) {
-  const g = nouvelleGrille(o);
+export function grilleDOctets(options) {
+  const g = nouvelleGrille(options);
   ecouterLaGrille(g);
   const taille = new ResizeObserver(() => {
     mesurerGrille(g);
@@ -42,19 +43,19 @@ function grilleDOctets(o) {
   };
 }
 
-// What a grid holds, one for each: o, its elements, its rows in the
+// What a grid holds, one for each: its options, its elements, its rows in the
 // document, the current byte and the selection, and where its scroll is.
-function nouvelleGrille(o) {
-  const lignes = Math.ceil(o.total / PAR_LIGNE);
+function nouvelleGrille(options) {
+  const lignes = Math.ceil(options.total / PAR_LIGNE);
   const cadre = element("div", { class: "grille-cadre" });
-  const grille = element("div", { role: "grid", "aria-label": o.nom, "aria-rowcount": lignes + 2,
-    "aria-colcount": 1 + PAR_LIGNE * o.moities.length, "aria-multiselectable": "true", class: `grille${o.moities.length === 1 ? " seule" : ""}` });
-  const etendue_ = element("div", { role: "none", class: "grille-etendue" });
-  const corps = element("div", { role: "rowgroup", class: "grille-corps" }, etendue_);
-  grille.append(enTeteDeGrille(o.moities), corps);
+  const grille = element("div", { role: "grid", "aria-label": options.nom, "aria-rowcount": lignes + 2,
+    "aria-colcount": 1 + PAR_LIGNE * options.moities.length, "aria-multiselectable": "true", class: `grille${options.moities.length === 1 ? " seule" : ""}` });
+  const espace = element("div", { role: "none", class: "grille-etendue" });
+  const corps = element("div", { role: "rowgroup", class: "grille-corps" }, espace);
+  grille.append(enTeteDeGrille(options.moities), corps);
   cadre.append(grille);
   return {
-    o, lignes, cadre, grille, etendue: etendue_, corps,
+    options, lignes, cadre, grille, espace, corps,
     rangs: new Map(), // line: its row, in the document
     courant: { octet: 0, moitie: "avant" },
     selection: [0, 1],
@@ -65,14 +66,14 @@ function nouvelleGrille(o) {
 }
 
 const hauteurNaturelle = (g) => g.lignes * g.h;
-const aLEchelle = (g) => hauteurNaturelle(g) > HAUTEUR_PLUS;
+const aLEchelle = (g) => hauteurNaturelle(g) > HAUTEUR_MAXIMALE;
 const lignesEnVue = (g) => g.vue / g.h;
 const premiereMax = (g) => Math.max(0, g.lignes - lignesEnVue(g));
 
 function mesurerGrille(g) {
   g.h = g.grille.querySelector(".grille-tete .ligne-octets:last-child").getBoundingClientRect().height || g.h;
   g.vue = g.corps.clientHeight || g.vue;
-  g.etendue.style.height = `${Math.min(hauteurNaturelle(g), HAUTEUR_PLUS)}px`;
+  g.espace.style.height = `${Math.min(hauteurNaturelle(g), HAUTEUR_MAXIMALE)}px`;
 }
 
 // The line at the top from the scroll, unless the grid set the scroll itself.
@@ -117,12 +118,12 @@ function dessinerGrille(g) {
   for (const n of voulues) {
     let rang = g.rangs.get(n);
     if (!rang) {
-      const entiere = (n + 1) * PAR_LIGNE <= g.o.total;
+      const entiere = (n + 1) * PAR_LIGNE <= g.options.total;
       const k = entiere ? libres.findIndex((r) => r.dataset.entiere) : -1;
       rang = k >= 0 ? libres.splice(k, 1)[0] : ligneDeGrille(g, entiere);
       placerLigne(g, rang, n);
       g.rangs.set(n, rang);
-      if (!rang.isConnected) g.etendue.append(rang);
+      if (!rang.isConnected) g.espace.append(rang);
     }
     if (rang.dataset.attente) manquent.push(n);
     rang.style.transform = `translateY(${hautDeLigne(g, n, s)}px)`;
@@ -142,7 +143,7 @@ function lireLesAttentes(g, manquent) {
 }
 
 async function lireLesLignes(g, a, b) {
-  await g.o.lire(a * PAR_LIGNE, Math.min(g.o.total, b * PAR_LIGNE));
+  await g.options.lire(a * PAR_LIGNE, Math.min(g.options.total, b * PAR_LIGNE));
   for (const [n, rang] of g.rangs) if (rang.dataset.attente && n >= a && n < b) remplirLigne(g, rang);
 }
 
@@ -152,8 +153,8 @@ function ligneDeGrille(g, entiere) {
   const rang = element("div", { role: "row", class: "ligne-octets" },
     element("div", { role: "rowheader", "aria-colindex": 1, class: "position" }, element("span", {}), element("span", { class: "lettre" })));
   if (entiere) rang.dataset.entiere = "1";
-  const n = entiere ? PAR_LIGNE : g.o.total % PAR_LIGNE || PAR_LIGNE;
-  g.o.moities.forEach((moitie, m) => {
+  const n = entiere ? PAR_LIGNE : g.options.total % PAR_LIGNE || PAR_LIGNE;
+  g.options.moities.forEach((moitie, m) => {
     for (let i = 0; i < PAR_LIGNE; i++) {
       rang.append(i >= n ? element("div", { class: "vide", "aria-hidden": "true" }) :
         element("div", { role: "gridcell", "aria-colindex": 2 + m * PAR_LIGNE + i, "data-moitie": moitie },
@@ -173,7 +174,7 @@ function placerLigne(g, rang, n) {
   remplirLigne(g, rang);
 }
 
-// The row's cells as o.cellule() says, in place, so that the focus stays.
+// The row's cells as options.cellule() says, in place, so that the focus stays.
 // A cell is named by words of no size, not by aria-label, which would
 // have to hold its visible value and letter as they are.
 function remplirLigne(g, rang) {
@@ -181,7 +182,7 @@ function remplirLigne(g, rang) {
   for (const e of rang.querySelectorAll("[role=gridcell]")) {
     const octet = Number(e.dataset.octet);
     const moitie = e.dataset.moitie;
-    const c = g.o.cellule(octet, moitie);
+    const c = g.options.cellule(octet, moitie);
     attente ||= c === null;
     const premiereApres = moitie === "apres" && octet % PAR_LIGNE === 0;
     e.className = `octet ${c?.classe ?? "en-lecture"}${premiereApres ? " apres" : ""}`;
@@ -214,12 +215,12 @@ function allerALOctet(g, octet, moitie, { focus = true, choix = [octet, octet + 
   const e = celluleDeGrille(g, octet, moitie);
   e?.setAttribute("tabindex", 0);
   if (focus) e?.focus({ preventScroll: true });
-  g.o.choisi(octet, moitie, choix);
+  g.options.choisi(octet, moitie, choix);
 }
 
 // Only the cells whose state changes: those chosen before, and now.
 function marquerLaSelection(g, choix) {
-  for (const e of g.etendue.querySelectorAll('[aria-selected="true"]')) {
+  for (const e of g.espace.querySelectorAll('[aria-selected="true"]')) {
     const k = Number(e.dataset.octet);
     if (k < choix[0] || k >= choix[1]) e.setAttribute("aria-selected", "false");
   }
@@ -235,7 +236,7 @@ function marquerLaSelection(g, choix) {
 function ecouterLaGrille(g) {
   g.grille.addEventListener("keydown", (e) => {
     if (e.altKey) return; // the browser's own, such as Alt+Left for back
-    const cible = touche(e, g.courant.octet, g.o.total, Math.max(1, Math.floor(lignesEnVue(g)) - 1));
+    const cible = touche(e, g.courant.octet, g.options.total, Math.max(1, Math.floor(lignesEnVue(g)) - 1));
     if (cible === null) return;
     e.preventDefault();
     allerALOctet(g, cible, g.courant.moitie);
@@ -255,10 +256,10 @@ function ecouterLaGrille(g) {
 // at either end it is the page's again.
 function roulette(g, e) {
   if (!aLEchelle(g) || e.ctrlKey) return;
-  const pas = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * lignesEnVue(g) : e.deltaY / g.h;
-  if ((pas < 0 && g.premiere <= 0) || (pas > 0 && g.premiere >= premiereMax(g))) return;
+  const lignes = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * lignesEnVue(g) : e.deltaY / g.h;
+  if ((lignes < 0 && g.premiere <= 0) || (lignes > 0 && g.premiere >= premiereMax(g))) return;
   e.preventDefault();
-  defilerGrille(g, g.premiere + pas);
+  defilerGrille(g, g.premiere + lignes);
   dessinerGrille(g);
 }
 
@@ -279,7 +280,7 @@ function enTeteDeGrille(moities) {
 
 // Where a key moves the current byte `octet`, of `total`, `page` lines a
 // screen; null for a key that the grid leaves alone.
-function touche(e, octet, total, page) {
+export function touche(e, octet, total, page) {
   const debutDeLigne = octet - (octet % PAR_LIGNE);
   const dans = (k) => Math.min(Math.max(k, 0), total - 1);
   const ctrl = e.ctrlKey || e.metaKey;

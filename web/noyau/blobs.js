@@ -1,4 +1,3 @@
-"use strict";
 // Reading the chosen file and the copy: by chunks, a range whole, and the
 // bytes where the two differ.
 
@@ -6,12 +5,12 @@
 // reuses where the engine lets it (bench/page.mjs: the fastest way by far).
 // Where the copy goes to the page as bytes, it goes by parts of TRANCHE bytes
 // at most, which the page takes in one at a time.
-const LECTURE = 16 << 20;
-const TRANCHE = 4 << 20;
+export const LECTURE = 16 << 20;
+export const TRANCHE = 4 << 20;
 
 // The chunks of a blob as they are read. Each one holds until the next is
 // asked for, unless it was handed over meanwhile.
-async function* morceaux(blob) {
+export async function* morceaux(blob) {
   const flux = blob.stream();
   let byob = null;
   try {
@@ -35,11 +34,11 @@ async function* morceaux(blob) {
 
 // A blob as the program's reads take it: source(debut, fin) gives the
 // chunks of that range.
-const sourceDe = (blob) => (debut, fin) => morceaux(blob.slice(debut, fin));
+export const sourceDe = (blob) => (debut, fin) => morceaux(blob.slice(debut, fin));
 
 // The first `longueur` bytes that a source of chunks gives, in one buffer,
 // or fewer if it ends before.
-async function rassembler(source, longueur) {
+export async function rassembler(source, longueur) {
   const octets = new Uint8Array(longueur);
   let lu = 0;
   for await (const morceau of source) {
@@ -52,7 +51,7 @@ async function rassembler(source, longueur) {
 }
 
 // The next `n` bytes of a blob at each call, fewer at its end.
-function suite(blob) {
+export function suite(blob) {
   const source = morceaux(blob)[Symbol.asyncIterator]();
   let reste = new Uint8Array(0);
   return async (n) => {
@@ -77,7 +76,7 @@ function suite(blob) {
 // The copy is read TRANCHE bytes at a time, so that no more of it is held
 // (WebKitGTK's stream of a Blob made on the page comes in one chunk of its
 // whole size), and on the page's thread `pause` gives it a turn between two.
-async function changees(fichier, copie, signal = null, pause = () => null) {
+export async function changees(fichier, copie, signal = null, pause = () => null) {
   const avant = suite(fichier);
   let n = 0;
   for (let k = 0; k < copie.size; k += TRANCHE) {

@@ -1,17 +1,16 @@
-"use strict";
 // The worker, made by the page from its own script: it runs the program off
 // the page's thread; or, once the program's worker has gone with its memory,
 // it draws pictures with the browser's decoder, or counts the bytes that the
-// program changed.
+// program changed. client.js is its other end, on the page.
 //
 // Its messages, each with its `type`. From the page:
-//   { type: "executer", fichier, plus }
+//   { type: "executer", fichier, cote }
 //       run the program on `fichier` (a File, which goes by reference), with
-//       `plus` the pictures' largest side in pixels
+//       `cote` the pictures' largest side in pixels
 //   { type: "morceau", octets, dernier }
 //       the next bytes that "lire" asked for (an ArrayBuffer, handed over),
 //       and whether they end the range
-//   { type: "dessiner", images, plus }
+//   { type: "dessiner", images, cote }
 //       draw these Blobs (or nulls) with the browser's decoder
 //   { type: "compter", fichier, copie }
 //       count the bytes where the copy differs from the file (two Blobs)
@@ -50,19 +49,28 @@
 //       the stage has run, and left what commencerPas() says; `copie`, after
 //       the last one, goes as it does in "fin", and is null before
 
-// What the worker holds between messages: the "morceau"s that have come and
-// not been read, the wake-up of the one reading them, and the stepped
-// program, once made.
-const chez = { recus: [], reveil: () => {}, pas: null };
+import { changees, rassembler, sourceDe } from "../noyau/blobs.js";
+import { vignette } from "./dessin.js";
+import { commencerPas } from "./etapes.js";
+import { tourner } from "./programme.js";
+import { TEXTE_MAIN } from "./texte_main.js";
 
-function travailleur() {
-  onmessage = async ({ data }) => {
+// The "morceau"s that have come and not been read, and the wake-up of the
+// one reading them.
+const morceauxRecus = [];
+let reveil = () => {};
+// The stepped program, once made.
+let programmePas = null;
+
+// `fabrique`: the program's factory, as for instancier().
+export function travailleur(fabrique) {
+  globalThis.onmessage = async ({ data }) => {
     if (data.type === "morceau") {
-      chez.recus.push(data);
-      chez.reveil();
+      morceauxRecus.push(data);
+      reveil();
     } else if (data.type === "dessiner") {
       const images = [];
-      for (const blob of data.images) images.push(blob && await vignette(blob, data.plus));
+      for (const blob of data.images) images.push(blob && await vignette(blob, data.cote));
       postMessage({ type: "images", images }, images.filter(Boolean));
     } else if (data.type === "compter") {
       try {
@@ -72,12 +80,12 @@ function travailleur() {
       }
     } else if (data.type === "executer") {
       postMessage({ type: "parti" });
-      await executerIci(data);
+      await executerUneCourse(fabrique, data);
     } else if (data.type === "pas") {
       postMessage({ type: "parti" });
-      chez.pas = await pasIci(data);
+      programmePas = await commencerUnPas(fabrique, data);
     } else if (data.type === "etape") {
-      await etapeIci();
+      await faireUneEtape();
     }
   };
 }
@@ -89,8 +97,8 @@ async function* octetsDeLaPage(debut, fin) {
   postMessage({ type: "lire", debut, fin });
   let dernier = false;
   const suivant = async () => {
-    while (chez.recus.length === 0) await new Promise((resolve) => (chez.reveil = resolve));
-    const morceau = chez.recus.shift();
+    while (morceauxRecus.length === 0) await new Promise((resolve) => (reveil = resolve));
+    const morceau = morceauxRecus.shift();
     dernier = morceau.dernier;
     return new Uint8Array(morceau.octets);
   };
@@ -102,7 +110,7 @@ async function* octetsDeLaPage(debut, fin) {
 }
 
 // The file's slices where this worker may read it, or else the page's.
-async function sourceIci(fichier) {
+async function sourceLisible(fichier) {
   const source = sourceDe(fichier);
   try {
     await rassembler(source(0, 1), 1);
@@ -112,13 +120,13 @@ async function sourceIci(fichier) {
   }
 }
 
-async function executerIci({ fichier, plus }) {
-  const source = await sourceIci(fichier);
+async function executerUneCourse(fabrique, { fichier, cote }) {
+  const source = await sourceLisible(fichier);
   const enOctets = source === octetsDeLaPage;
   const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
   let fin;
   try {
-    fin = await tourner(fichier, source, { plus, enOctets, avance });
+    fin = await tourner(fabrique, fichier, source, { cote, enOctets, avance });
   } catch (e) {
     postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
     return;
@@ -129,10 +137,10 @@ async function executerIci({ fichier, plus }) {
   postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
 }
 
-async function pasIci({ fichier }) {
-  const source = await sourceIci(fichier);
+async function commencerUnPas(fabrique, { fichier }) {
+  const source = await sourceLisible(fichier);
   try {
-    const programme = await commencerPas(fichier, source, { enOctets: source === octetsDeLaPage });
+    const programme = await commencerPas(fabrique, TEXTE_MAIN, fichier, source, { enOctets: source === octetsDeLaPage });
     postMessage({ type: "pret", etat: programme.etat });
     return programme;
   } catch (e) {
@@ -141,10 +149,10 @@ async function pasIci({ fichier }) {
   }
 }
 
-async function etapeIci() {
+async function faireUneEtape() {
   let fait;
   try {
-    fait = await chez.pas.suivante();
+    fait = await programmePas.suivante();
   } catch (e) {
     postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
     return;

@@ -1,13 +1,16 @@
-"use strict";
 // What the section "Pas à pas" says, as pure functions: main.cpp's lines with
 // the stage marked, the state after a stage and what changed, what the stage
-// did, and the words of its status line. Its blocks are those of
-// explication.js, which rendu.js turns into elements.
+// did, and the words of its status line, as descriptions
+// (noyau/description.js).
+import { ENTETE_FICHIER, MAXIMUM, lireEntete } from "../noyau/bmp.js";
+import { groupes } from "../noyau/groupes.js";
+import { enAdresse, hexa, nombre, octets } from "../noyau/nombres.js";
+import { TAMPON, valeurNommee } from "../execution/etat.js";
 
 // The lines of the source, each { numero, texte, marque, signe }: marque
 // on the lines of the stage `numero` (lireSource().etapes) and on its call
 // in main, and signe on the first of each.
-function sourceMarquee({ lignes, etapes }, numero) {
+export function sourceMarquee({ lignes, etapes }, numero) {
   const { debut, fin, appel } = etapes[numero];
   return lignes.map((texte, i) => {
     const n = i + 1;
@@ -17,26 +20,24 @@ function sourceMarquee({ lignes, etapes }, numero) {
 
 // What the marks stand for: the stage that just ran, or where `faite` is
 // false, the one about to run.
-function legendeSource({ etapes }, numero, faite) {
+export function legendeSource({ etapes }, numero, faite) {
   const { nom, debut, fin, appel } = etapes[numero];
   return `Marquées d'un trait à gauche, et d'un ▶ à leur début\u00a0: la fonction ${nom} (lignes ${debut} à ${fin}), ` +
     `qui ${faite ? "vient de tourner" : "va tourner"}, et son appel dans main (ligne ${appel}).`;
 }
 
 // The status line once the stage `numero` has run.
-function annoncePas({ etapes }, numero) {
+export function annoncePas({ etapes }, numero) {
   const fin = numero === etapes.length - 1 ? " Le programme est allé au bout." : "";
   return `Étape ${numero + 1} sur ${etapes.length}\u00a0: ${etapes[numero].nom} a tourné.${fin}`;
 }
 
 // Before the first stage.
-function avantPas({ etapes }, nomFichier) {
+export function avantPas({ etapes }, nomFichier) {
   return [{ texte: `«\u00a0Étape suivante\u00a0» relance le programme sur ${nomFichier}, à part, sans passer par main\u00a0: ` +
     `elle appelle sa première étape, ${etapes[0].nom}, marquée dans le source, puis la page lit son état dans sa ` +
     "mémoire. Chaque clic suivant appelle l'étape d'après, dans l'ordre de main." }];
 }
-
-const enAdresse = (n) => `0x${n.toString(16)}`;
 
 // A variable's value as the table shows it. `fins`: for each stream or
 // buffer, the stage that ran and closed or released it.
@@ -56,7 +57,7 @@ function enClair({ nom, valeur: v }, fins, etat) {
 // and what the stage did. `fait` is what the stepped run gives after it
 // (commencerPas); `avant`: { precedent, the state before; sortie, the
 // console's text before; tailleFichier, the file's size }.
-function decrirePas(source, { numero, etat, groupes: mesure, ecrits, sortie }, { precedent, sortie: sortieAvant, tailleFichier }) {
+export function decrirePas(source, { numero, etat, groupes: mesure, ecrits, sortie }, { precedent, sortie: sortieAvant, tailleFichier }) {
   const etape = source.etapes[numero];
   const fins = {};
   for (const e of source.etapes.slice(0, numero + 1)) for (const f of [...e.ferme, ...e.libere]) fins[f] ??= e.nom;
@@ -153,7 +154,7 @@ function sortieDuProgramme({ etape, etat, nouveau }) {
 }
 
 // Beside the console: what standard output holds and has not written.
-function decrireAttente(attente) {
+export function decrireAttente(attente) {
   if (attente === "") return [];
   return [{ texte: `Le programme a aussi écrit «\u00a0${attente}\u00a0», sans fin de ligne\u00a0: son tampon de sortie le garde ` +
     "encore. Il apparaîtra avec l'invite de fin, comme à une console." }];

@@ -1,17 +1,16 @@
-"use strict";
 // The program's state as its memory holds it, for "Pas à pas": each variable
-// read where web/pas_a_pas.cpp says that it lies, over as many bytes as it
+// read where wasm/pas_a_pas.cpp says that it lies, over as many bytes as it
 // says, as its type in main.cpp says (lireSource). Nothing is worked out.
 
 // The buffer that main.cpp reads the file into, the variable that holds its
 // length, and the one that holds where its pixels start.
-const TAMPON = { pointeur: "filecontent", longueur: "taillefichier", debut: "offset" };
+export const TAMPON = { pointeur: "filecontent", longueur: "taillefichier", debut: "offset" };
 // How many bytes of the buffer the state shows, at most.
-const PREMIERS = 16;
+export const PREMIERS = 16;
 
-// web/pas_a_pas.cpp's table of the state at `adresse`, `nombre` entries of
+// wasm/pas_a_pas.cpp's table of the state at `adresse`, `nombre` entries of
 // { nom (a C string), adresse, taille }, each a 32-bit word.
-function lireTable(memoire, adresse, nombre) {
+export function lireTable(memoire, adresse, nombre) {
   const mot = (k) => new DataView(memoire.buffer, memoire.byteOffset).getUint32(k, true);
   const chaine = (debut) => String.fromCharCode(...memoire.subarray(debut, memoire.indexOf(0, debut)));
   return Array.from({ length: nombre }, (_, i) => {
@@ -29,7 +28,7 @@ function lireTable(memoire, adresse, nombre) {
 // The buffer's pointer holds `premiers` too: its first bytes, PREMIERS at
 // most and never past its length, or null where it is null or, by a name in
 // `liberes`, released.
-function lireEtat(memoire, table, variables, liberes = []) {
+export function lireEtat(memoire, table, variables, liberes = []) {
   const etat = table.map(({ nom, adresse, taille }) => {
     const declaree = variables.find((v) => v.nom === nom);
     if (!declaree) throw new Error(`main.cpp declares no ${nom}`);
@@ -47,7 +46,7 @@ function lireEtat(memoire, table, variables, liberes = []) {
 }
 
 // The value of the variable `nom` in a state that lireEtat() gave.
-const valeurNommee = (etat, nom) => etat.find((v) => v.nom === nom)?.valeur;
+export const valeurNommee = (etat, nom) => etat.find((v) => v.nom === nom)?.valeur;
 
 // A variable's value from its bytes, as its type says.
 function valeurDe(type, brut) {

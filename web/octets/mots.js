@@ -1,12 +1,14 @@
-"use strict";
 // What the section "Tous les octets" says, as pure functions: from the map
-// of the bytes (octets.js) and the bytes read, the words of the grid's cells,
+// of the bytes (carte.js) and the bytes read, the words of the grid's cells,
 // of the chosen byte or pixel, of the legend and of the rows, as strings or
-// as descriptions that rendu.js turns into elements (see explication.js).
+// as descriptions (noyau/description.js).
+import { COMPRESSIONS, ENTETE_FICHIER, NOMS_DES_CHAMPS, NOMS_DES_CHAMPS_IMAGE, champ } from "../noyau/bmp.js";
+import { etendue, hexa, hexa0x, nombre, octets, ordinal, ordinale, plage } from "../noyau/nombres.js";
+import { ligneDuFichier, octetsDuPixel, quoiOctet } from "./carte.js";
 
 // Each kind of byte: the letter that marks it in the grid, its name, and
 // what it is, for the legend.
-const MOTS_DES_SORTES = {
+export const MOTS_DES_SORTES = {
   fichier: ["F", "en-tête du fichier", `les ${ENTETE_FICHIER} premiers octets, que le programme lit`],
   image: ["I", "en-tête de l'image", "sa largeur, sa hauteur, ses bits par pixel…"],
   masques: ["M", "masques", "les bits de chaque couleur dans un pixel"],
@@ -22,12 +24,8 @@ const MOTS_DES_SORTES = {
 const PLACES = ["premier", "deuxième", "troisième"];
 const NOMS_DES_OCTETS_D_ENTREE = ["bleu", "vert", "rouge", "réservé"];
 
-const hexa0x = (n) => `0x${n.toString(16).toUpperCase().padStart(2, "0")}`;
-const ordinale = (n) => `${n}${n === 1 ? "re" : "e"}`; // la 1re ligne
-const ordinal = (n) => `${n}${n === 1 ? "er" : "e"}`; // le 1er octet
 const nomDuChamp = (c) => (c.sorte === "fichier" ? NOMS_DES_CHAMPS[c.champ] : NOMS_DES_CHAMPS_IMAGE[c.champ]);
 const colonnesEnMots = (p) => (p.derniere === p.colonne ? `colonne ${p.colonne}` : `colonnes ${p.colonne} à ${p.derniere}`);
-const etendue = (debut, fin) => (fin - debut === 1 ? `octet ${nombre(debut)}` : `octets ${nombre(debut)}–${nombre(fin - 1)}`);
 const laCouleur = (p) => (p.index ? "indice dans la table des couleurs" : p.composantes.join(" et ") || "inutilisé");
 
 // What a byte is, in a few words: its field, entry, pixel or padding, and
@@ -49,22 +47,22 @@ function quoiEnMots(q) {
 // the program changed it.
 // A value is a number, null where that side has no such byte, undefined
 // while it is read; `copie` is false where the grid shows no copy.
-function annonceOctet(q, { avant, apres, copie, moitie }) {
+export function annonceOctet(q, { avant, apres, copie, moitie }) {
   const debut = `octet ${q.position} (${hexa0x(q.position)}), ${quoiEnMots(q)}\u00a0: `;
-  const ici = moitie === "apres" ? apres : avant;
-  const la = moitie === "apres" ? avant : apres;
-  if (ici === undefined) return `${debut}en lecture`;
-  if (ici === null) return debut + (moitie === "apres" ? "absent de la copie" : "absent du fichier");
-  if (!copie || la === undefined) return debut + hexa0x(ici);
-  if (la === null) return `${debut}${hexa0x(ici)}, ${moitie === "apres" ? "absent du fichier" : "absent de la copie"}`;
-  if (ici === la) return `${debut}${hexa0x(ici)}, inchangé`;
-  return `${debut}${hexa0x(ici)}, ${moitie === "apres" ? `changé, ${hexa0x(la)} dans le fichier` : `changé en ${hexa0x(la)}`}`;
+  const valeur = moitie === "apres" ? apres : avant;
+  const autre = moitie === "apres" ? avant : apres;
+  if (valeur === undefined) return `${debut}en lecture`;
+  if (valeur === null) return debut + (moitie === "apres" ? "absent de la copie" : "absent du fichier");
+  if (!copie || autre === undefined) return debut + hexa0x(valeur);
+  if (autre === null) return `${debut}${hexa0x(valeur)}, ${moitie === "apres" ? "absent du fichier" : "absent de la copie"}`;
+  if (valeur === autre) return `${debut}${hexa0x(valeur)}, inchangé`;
+  return `${debut}${hexa0x(valeur)}, ${moitie === "apres" ? `changé, ${hexa0x(autre)} dans le fichier` : `changé en ${hexa0x(autre)}`}`;
 }
 
 // The chosen byte, in full. v: { avant, apres, copie } as above, and the
 // bytes of its field (`champ`) or, for an index, of its entry in the table
 // (`entree`), as read from the file.
-function octetChoisi(carte, q, v) {
+export function octetChoisi(carte, q, v) {
   const liste = [["Position", `${nombre(q.position)} (${hexa0x(q.position)})`]];
   liste.push(["Avant", v.avant === null ? "absent du fichier, que le programme lit comme un zéro" : hexa0x(v.avant)]);
   if (v.copie) liste.push(["Après", v.apres === null ? "absent de la copie" : hexa0x(v.apres)]);
@@ -152,7 +150,7 @@ function valeurDuChamp(c, lus) {
 }
 
 function valeurEnMots(nom, v) {
-  if (nom.startsWith("masque")) return `0x${v.toString(16).toUpperCase().padStart(8, "0")}`;
+  if (nom.startsWith("masque")) return hexa0x(v, 8);
   const mots = {
     taille: () => octets(v),
     dib: () => `${octets(v)}${v === 12 ? ", un en-tête OS/2" : ""}`,
@@ -178,11 +176,11 @@ function pasUnAUn(carte) {
 // program did to each. v: { avant, apres }, its bytes in the file and in the
 // copy, each undefined where that side has none (apres null without a copy),
 // and up to 8 bits a pixel `entree`, its index and entry as for octetChoisi().
-function pixelChoisi(carte, x, y, v) {
+export function pixelChoisi(carte, x, y, v) {
   const p = octetsDuPixel(carte, x, y);
   if (!p) return [{ texte: `Le pixel ligne ${y}, colonne ${x}. ${pasUnAUn(carte)}` }];
   const qs = [];
-  for (let o = p.debut; o < p.fin; o++) qs.push(quoiOctet(carte, o));
+  for (let octet = p.debut; octet < p.fin; octet++) qs.push(quoiOctet(carte, octet));
   const bits = !p.bits ? "" : p.bits[0] === p.bits[1] ? `, son bit ${p.bits[0]}` : `, ses bits ${p.bits[0]} à ${p.bits[1]}`;
   const noms = nomsDesOctets(qs);
   return [
@@ -195,18 +193,18 @@ function pixelChoisi(carte, x, y, v) {
 
 // Bytes chosen together, [debut, fin): a field, a group, a row, or any.
 // v as for pixelChoisi(), and `champ`, the field's bytes where it is one.
-// The table stops after its first PLUS_DANS_LA_TABLE bytes.
-const PLUS_DANS_LA_TABLE = 16;
-function plageChoisie(carte, debut, fin, v) {
+// The table stops after its first OCTETS_DANS_LA_TABLE bytes, at most.
+export const OCTETS_DANS_LA_TABLE = 16;
+export function plageChoisie(carte, debut, fin, v) {
   const q = quoiOctet(carte, debut);
   const qs = [];
-  for (let o = debut; o < Math.min(fin, debut + PLUS_DANS_LA_TABLE); o++) qs.push(quoiOctet(carte, o));
+  for (let octet = debut; octet < Math.min(fin, debut + OCTETS_DANS_LA_TABLE); octet++) qs.push(quoiOctet(carte, octet));
   const est = (x) => x && x.debut === debut && x.fin === fin;
-  const rangee = q.pixel && carte.rangs ? ligneDuFichier(carte, Math.floor((debut - carte.debut) / carte.rangs.pas)) : null;
+  const rangee = q.pixel && carte.rangs ? ligneDuFichier(carte, Math.floor((debut - carte.debut) / carte.rangs.tailleLigne)) : null;
   const nom = est(q.champ) ? `le champ «\u00a0${nomDuChamp(q.champ)}\u00a0», ${valeurDuChamp(q.champ, v.champ)}` :
     est(q.groupe) ? `le groupe ${nombre(q.groupe.numero)} du programme` :
     rangee && rangee.debut === debut && rangee.remplissage[1] === fin ? `la ligne ${rangee.ligne}, la ${ordinale(rangee.fichier + 1)} du fichier` : "";
-  const suite = fin - debut > qs.length ? ` Le tableau en montre les ${PLUS_DANS_LA_TABLE} premiers.` : "";
+  const suite = fin - debut > qs.length ? ` Le tableau en montre les ${OCTETS_DANS_LA_TABLE} premiers.` : "";
   return [
     { texte: `Les ${etendue(debut, fin)}${nom ? `\u00a0: ${nom}` : ""}.${suite}` },
     tableDesOctets("Ces octets", "Ce qu'il est", qs, qs.map(quoiEnMots), v),
@@ -215,12 +213,12 @@ function plageChoisie(carte, debut, fin, v) {
 
 // A table of bytes, each with what it is, its group, and its values.
 function tableDesOctets(titre, quoi, qs, noms, v) {
-  const hex = (x) => (x === undefined ? "—" : hexa([x]));
+  const valeur = (x) => (x === undefined ? "—" : hexa([x]));
   return {
     tableau: titre, colonnes: ["Octet", quoi, "Groupe du programme", "Avant", "Après"], hexa: [3, 4],
     lignes: qs.map((q, i) => ({
       cellules: [nombre(q.position), noms[i], q.groupe ? `${nombre(q.groupe.numero)}, son ${PLACES[q.groupe.place]} octet` : "aucun",
-        hex(v.avant[i]), v.apres ? hex(v.apres[i]) : "—"],
+        valeur(v.avant[i]), v.apres ? valeur(v.apres[i]) : "—"],
       octets: [q.position, q.position + 1],
     })),
   };
@@ -256,7 +254,7 @@ function ceQueFaitLeProgramme(carte, qs, nomsDesOctets_) {
 // The table "Les lignes": the first eight rows in the order the file stores
 // them, and row `choisie` (as seen) if it is not among them; then why each
 // of the first rows keeps the colour it keeps.
-function lesLignes(carte, choisie = null) {
+export function lesLignes(carte, choisie = null) {
   if (!carte.rangs) return [{ texte: pasUnAUn(carte) }];
   const { rangs, image } = carte;
   const n = Math.min(8, rangs.nombre);
@@ -270,7 +268,7 @@ function lesLignes(carte, choisie = null) {
   const titre = n === 1 ? "La seule ligne" : `Les ${n} premières lignes, dans l'ordre du fichier`;
   return [
     { texte: `Chaque ligne fait ${octets(rangs.pixels)} de pixels et ${octets(rangs.remplissage)} de remplissage, ` +
-      `soit ${octets(rangs.pas)}. ${sens}` },
+      `soit ${octets(rangs.tailleLigne)}. ${sens}` },
     {
       tableau: fichiers.length > n ? `${titre}, et la ligne choisie` : titre,
       colonnes: ["Dans le fichier", "Ligne", "Octets", "Pixels", "Remplissage", "Son premier octet", "Ce qui reste"],
@@ -294,9 +292,9 @@ function laisseDeLaLigne(carte, { place }) {
   if (carte.image.bits === 24) return `le ${GARDEES[place]}`;
   const ks = [];
   let k = (3 - place) % 3 + 1;
-  for (; k <= carte.rangs.pas && ks.length < 3; k += 3) ks.push(k);
+  for (; k <= carte.rangs.tailleLigne && ks.length < 3; k += 3) ks.push(k);
   if (ks.length === 1) return `son octet ${ks[0]}`;
-  return k <= carte.rangs.pas ? `ses octets ${ks.join(", ")}…` : `ses octets ${ks.slice(0, -1).join(", ")} et ${ks.at(-1)}`;
+  return k <= carte.rangs.tailleLigne ? `ses octets ${ks.join(", ")}…` : `ses octets ${ks.slice(0, -1).join(", ")} et ${ks.at(-1)}`;
 }
 
 // The rows one by one, in the order the file stores them.
@@ -310,7 +308,7 @@ function rayures(carte, rangees) {
       `Chaque pixel fait ${octets(image.bits / 8)}, et non 3\u00a0: d'un pixel à l'autre, ses octets tombent à d'autres places dans les groupes.`;
     return rangs.nombre === 1 ? sorte : `${sorte} Chaque ligne commence à la place où la précédente a laissé les groupes.`;
   }
-  if (rangs.pas % 3 === 0 || rangs.nombre === 1) return "Chaque ligne commence au premier octet d'un groupe\u00a0: tous les pixels gardent leur bleu et deviennent jaunes.";
+  if (rangs.tailleLigne % 3 === 0 || rangs.nombre === 1) return "Chaque ligne commence au premier octet d'un groupe\u00a0: tous les pixels gardent leur bleu et deviennent jaunes.";
   const phrases = vues.map((r, i) => `La ${ordinale(i + 1)} ligne du fichier, la ligne ${r.ligne}, commence au ${PLACES[r.place]} octet ` +
     `d'un groupe\u00a0: ses pixels gardent leur ${GARDEES[r.place]}${r.place === 0 ? " et deviennent jaunes" : ""}.`);
   return `${phrases.join(" ")} Puis cela recommence\u00a0: une ligne sur trois, à partir de la première du fichier, garde son bleu.`;
@@ -318,7 +316,7 @@ function rayures(carte, rangees) {
 
 // The section's other words: what it says when there is a copy, how to use
 // the grid and the pictures, and its fields' and headings' words.
-const MOTS_DE_LA_SECTION = {
+export const MOTS_DE_LA_SECTION = {
   grille: "Chaque ligne de la grille montre 16\u00a0octets\u00a0: ceux du fichier sous «\u00a0Avant\u00a0», les mêmes de la copie " +
     "sous «\u00a0Après\u00a0», où ceux que le programme a changés sont en gras et soulignés.",
   clavier: "Dans la grille, les flèches vont d'un octet ou d'une ligne à l'autre\u00a0; Origine et Fin, au début et à la fin " +
@@ -335,19 +333,14 @@ const MOTS_DE_LA_SECTION = {
   change: ["en gras et souligné, sous «\u00a0Après\u00a0»", "un octet que le programme a changé"],
 };
 
-// The name of the button that heads a table's row standing for bytes
-// [debut, fin) (rendu.js): its text, and where it leads.
-const versLesOctets = (texte, [debut, fin]) =>
-  `${texte}\u00a0: voir ${fin - debut > 1 ? "les " : "l'"}${etendue(debut, fin)} dans «\u00a0Tous les octets\u00a0»`;
-
 // What is said aloud of a pixel chosen in a picture: where, and its bytes.
-function annoncePixel(x, y, p) {
+export function annoncePixel(x, y, p) {
   const ou = `ligne ${y}, colonne ${x}`;
   return p ? `${ou}\u00a0: ${etendue(p.debut, p.fin)}` : ou;
 }
 
 // Why the grid shows the file alone, or nothing; null where it shows both.
-function sansCopie({ texte, tailleFichier, tailleCopie, gardee }) {
+export function sansCopie({ texte, tailleFichier, tailleCopie, gardee }) {
   if (tailleFichier === 0 && tailleCopie === 0) return "Le fichier est vide (0\u00a0octet)\u00a0: il n'y a aucun octet à montrer.";
   if (!gardee) return "Le navigateur n'a pas gardé la copie\u00a0: la grille ne montre que les octets du fichier.";
   if (tailleCopie > 0) return null;
@@ -357,8 +350,8 @@ function sansCopie({ texte, tailleFichier, tailleCopie, gardee }) {
 
 // A position typed in "Aller à l'octet": decimal, or hexadecimal after 0x.
 // { octet } or { erreur }, for a grid of `total` bytes.
-function lirePosition(texte, total) {
-  const t = texte.replace(/[\s\u00a0\u202f]/g, "");
+export function lirePosition(texte, total) {
+  const t = texte.replace(/\s/g, ""); // \s takes the no-break spaces too
   const m = /^(?:0x([0-9a-f]+)|(\d+))$/i.exec(t);
   if (!m) return { erreur: `«\u00a0${texte.trim()}\u00a0» n'est pas une position\u00a0: écrivez-la en décimal (54) ou en hexadécimal (0x36).` };
   const n = m[1] !== undefined ? parseInt(m[1], 16) : Number(m[2]);

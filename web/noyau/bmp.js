@@ -1,16 +1,20 @@
-"use strict";
 // What the page knows of the BMP format: the only place that knows where its
-// fields lie. Every number is little-endian.
+// fields lie, and what each is called. Every number is little-endian.
+
+// The program holds the size and the offset in signed 32-bit integers, and
+// refuses 2 GiB or more.
+export const MAXIMUM = 2 ** 31 - 1;
 
 // The file header, all that the program itself reads: its fields as
 // [debut, fin) of the file.
-const ENTETE_FICHIER = 14;
-const CHAMPS_FICHIER = [
+export const ENTETE_FICHIER = 14;
+export const CHAMPS_FICHIER = [
   { champ: "signature", debut: 0, fin: 2 },
   { champ: "taille", debut: 2, fin: 6 }, // the program's taillefichier
   { champ: "reserve", debut: 6, fin: 10 },
   { champ: "debut", debut: 10, fin: 14 }, // the program's offset
 ];
+export const NOMS_DES_CHAMPS = { signature: "signature", taille: "taille du fichier", reserve: "réservé", debut: "début de l'image" };
 
 // The picture's own header follows, and its first field says how long it is:
 // 12 bytes for OS/2's, 40 or more for Windows'.
@@ -30,10 +34,10 @@ const CHAMPS_WINDOWS = [
   { champ: "compression", debut: 30, fin: 34 },
 ];
 // The first bytes of a file that hold both headers, as far as the page reads them.
-const ENTETES = 54;
+export const ENTETES = 54;
 
 // The field's value in `octets`, or undefined where they stop short of it.
-function champ(octets, { debut, fin, signe = false }) {
+export function champ(octets, { debut, fin, signe = false }) {
   if (octets.length < fin) return undefined;
   let valeur = 0;
   for (let i = fin - 1; i >= debut; i--) valeur = valeur * 256 + octets[i];
@@ -44,7 +48,7 @@ function champ(octets, { debut, fin, signe = false }) {
 // Both headers from a file's first bytes (ENTETES at most): the file header
 // as the program reads it, a short file counted as zero-filled, and what the
 // picture's header says, or that it cannot be read.
-function lireEntete(octets) {
+export function lireEntete(octets) {
   const entete = new Uint8Array(ENTETE_FICHIER);
   entete.set(octets.subarray(0, ENTETE_FICHIER));
   const [, taille, , debut] = CHAMPS_FICHIER.map((c) => champ(entete, c));
@@ -60,28 +64,28 @@ function lireEntete(octets) {
 // Where the rows of an uncompressed picture lie, its pixels at `debut`: each
 // row is padded to a multiple of 4 bytes, and the rows go from the bottom up
 // unless the height is negative.
-function lignes({ largeur, hauteur, bits }, debut) {
+export function lignes({ largeur, hauteur, bits }, debut) {
   const pixels = Math.ceil((largeur * bits) / 8);
-  const pas = Math.ceil((largeur * bits) / 32) * 4;
+  const tailleLigne = Math.ceil((largeur * bits) / 32) * 4;
   const nombre = Math.abs(hauteur);
   return {
     pixels, // the bytes of a row's pixels
-    remplissage: pas - pixels,
-    pas, // a stored row, padding included
+    remplissage: tailleLigne - pixels,
+    tailleLigne, // a stored row, padding included
     nombre,
-    fin: debut + pas * nombre,
+    fin: debut + tailleLigne * nombre,
     // Where row y starts, y = 0 being the top row as the picture is seen.
-    ligne: (y) => debut + (hauteur > 0 ? nombre - 1 - y : y) * pas,
+    ligne: (y) => debut + (hauteur > 0 ? nombre - 1 - y : y) * tailleLigne,
   };
 }
 
 // ---- Every byte of the headers, for the page's view of all the bytes
-// (octets.js): each field of the picture's header with its meaning, the
+// (octets/carte.js): each field of the picture's header with its meaning, the
 // masks, the colour table, and the depths whose pixels lie uncompressed.
 
 // The first bytes of a file that hold every value that the view of its
 // bytes needs: both headers and masks that follow a 40-byte header.
-const STRUCTURE = 70;
+export const STRUCTURE = 70;
 
 // Windows' header past the six fields above: 40 bytes in all, then the
 // masks inside a larger one (52, 56), a colour space (108) and a profile (124).
@@ -110,7 +114,7 @@ const VERSIONS_WINDOWS = [40, 52, 56, 108, 124];
 // Compression 3 and 6: masks, 3 or 4, after a 40-byte header or inside a larger one.
 const MASQUES_PAR_COMPRESSION = { 3: 3, 6: 4 };
 
-const NOMS_DES_CHAMPS_IMAGE = {
+export const NOMS_DES_CHAMPS_IMAGE = {
   dib: "taille de l'en-tête de l'image",
   largeur: "largeur",
   hauteur: "hauteur",
@@ -137,12 +141,14 @@ const NOMS_DES_CHAMPS_IMAGE = {
   reserveImage: "réservé",
   suite: "suite de l'en-tête, que la page ne sait pas lire",
 };
+// The compression field's values.
+export const COMPRESSIONS = ["aucune", "RLE 8\u00a0bits", "RLE 4\u00a0bits", "champs de bits", "JPEG", "PNG", "champs de bits avec alpha"];
 
 // The fields of both headers and the masks, in their order, each with its
 // `sorte` ("fichier", "image" or "masques"), from a file's first bytes
 // (STRUCTURE at most). A header of a size that the page does not know keeps
 // the fields that it shares with Windows' 40 bytes, and the rest as one.
-function champsDesEntetes(octets) {
+export function champsDesEntetes(octets) {
   const fichier = CHAMPS_FICHIER.map((c) => ({ ...c, sorte: "fichier" }));
   const dib = champ(octets, CHAMPS_OS2[0]);
   if (dib === undefined || dib < 4) return [...fichier, { ...CHAMPS_OS2[0], sorte: "image" }];
@@ -161,7 +167,7 @@ function champsDesEntetes(octets) {
 
 // The masks' values: from the header where compression 3 or 6 gives them,
 // otherwise what each depth means (16 bits: 5 each for red, green, blue).
-function masquesDe(octets, bits) {
+export function masquesDe(octets, bits) {
   const compression = champ(octets, CHAMPS_WINDOWS[5]);
   const dib = champ(octets, CHAMPS_OS2[0]);
   if (dib !== 12 && compression in MASQUES_PAR_COMPRESSION) {
@@ -178,7 +184,7 @@ function masquesDe(octets, bits) {
 // pixel, unless the header says fewer, and as many as it says above that.
 // It stops where the pixels start, if they start after it. Null where the
 // header cannot say.
-function tableDesCouleurs(octets, image, debutImage) {
+export function tableDesCouleurs(octets, image, debutImage) {
   const champs = champsDesEntetes(octets);
   if (image.illisible) return null;
   const debut = champs.at(-1).fin;
@@ -193,5 +199,5 @@ function tableDesCouleurs(octets, image, debutImage) {
 
 // Whether the pixels of the picture lie one after the other in its rows, as
 // lignes() says: no compression, or masks for 16 and 32 bits.
-const sansCompression = ({ bits, compression }) =>
+export const sansCompression = ({ bits, compression }) =>
   compression === 0 || (compression in MASQUES_PAR_COMPRESSION && (bits === 16 || bits === 32));

@@ -1,14 +1,14 @@
-"use strict";
 // The two pictures as a way into the bytes: a click or a tap on either
 // picks the picture's own pixel under the point, however small its preview
 // is drawn; with the focus on a picture, the arrows move from pixel to
 // pixel. The pixel chosen is marked on both, over the picture, which stays
 // as it was drawn.
+import { element } from "../noyau/rendu.js";
 
 // cadres: #image-originale and #image-copie; largeur, hauteur: the
 // picture's own; choisir(x, y): a pixel chosen, row 0 at the top; aide: the
 // id of the words that say how.
-function pixelsCliquables(cadres, { largeur, hauteur }, choisir, aide) {
+export function pixelsCliquables(cadres, { largeur, hauteur }, choisir, aide) {
   let choisi = null;
   const toiles = cadres.map((cadre) => cadre.querySelector("canvas")).filter(Boolean);
   const marques = toiles.map((toile) => {
@@ -21,7 +21,7 @@ function pixelsCliquables(cadres, { largeur, hauteur }, choisir, aide) {
     marquer(...choisi);
     choisir(...choisi);
   };
-  const PAS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  const DEPLACEMENTS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   for (const toile of toiles) {
     toile.setAttribute("tabindex", 0);
     toile.setAttribute("aria-describedby", aide);
@@ -30,11 +30,11 @@ function pixelsCliquables(cadres, { largeur, hauteur }, choisir, aide) {
       prendre(Math.floor(((e.clientX - r.left) / r.width) * largeur), Math.floor(((e.clientY - r.top) / r.height) * hauteur));
     });
     toile.addEventListener("keydown", (e) => {
-      const pas = PAS[e.key];
-      if (!pas || e.altKey || e.ctrlKey || e.metaKey) return;
+      const deplacement = DEPLACEMENTS[e.key];
+      if (!deplacement || e.altKey || e.ctrlKey || e.metaKey) return;
       e.preventDefault(); // not the page's scroll
       const [x, y] = choisi ?? [0, 0];
-      prendre(choisi ? x + pas[0] : 0, choisi ? y + pas[1] : 0);
+      prendre(choisi ? x + deplacement[0] : 0, choisi ? y + deplacement[1] : 0);
     });
   }
   // The mark over pixel (x, y) of each picture, at least a few pixels wide

@@ -1,0 +1,45 @@
+// The section "Ce que le programme a lu et écrit" on the page: after a run,
+// the facts gathered from the file and the copy that the page holds, said
+// as mots.js says them.
+import { changees } from "../noyau/blobs.js";
+import { ENTETES, lireEntete } from "../noyau/bmp.js";
+import { GROUPES } from "../noyau/groupes.js";
+import { rendre } from "../noyau/rendu.js";
+import { ailleurs } from "../execution/client.js";
+import { aCompter, expliquer } from "./mots.js";
+
+const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
+
+// `memoire`: the program's memory limit, as the page states it. Gives
+// dire(blocs), which puts a description in the section, and montrer().
+export function sectionExplication(memoire) {
+  const contenu = document.getElementById("explication-contenu");
+  const dire = (blocs) => contenu.replaceChildren(...rendre(blocs));
+  return {
+    dire,
+    // What the program read and wrote, from the file and the copy. A
+    // refused copy cannot be read: its bytes are then left out. The count of
+    // the changed bytes follows once it is made, in another worker where
+    // workers may read a Blob. A new choice meanwhile leaves the section to
+    // the next run.
+    async montrer({ fichier, texte, copie, gardee, parLaPage }, signal) {
+      const lu = lireEntete(await octetsDe(fichier, 0, ENTETES));
+      const faits = { lu, texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee, avant: null, apres: null,
+        memoire, changes: null };
+      const compter = aCompter(faits);
+      if (compter && lu.debut < copie.size) {
+        const fin = Math.min(lu.debut + 3 * GROUPES, copie.size);
+        faits.avant = new Uint8Array(fin - lu.debut); // a short file counts as zero-filled
+        faits.avant.set(await octetsDe(fichier, lu.debut, fin));
+        faits.apres = await octetsDe(copie, lu.debut, fin);
+      }
+      if (signal.aborted) return;
+      dire(expliquer(faits));
+      if (!compter) return;
+      const pause = () => new Promise((resolve) => setTimeout(resolve));
+      faits.changes = parLaPage ? await changees(fichier, copie, signal, pause) :
+        (await ailleurs({ type: "compter", fichier, copie }, signal)).changes;
+      if (faits.changes !== null && !signal.aborted) dire(expliquer(faits));
+    },
+  };
+}

@@ -1,0 +1,127 @@
+// The page: it takes a file, says how the run goes in its status line, runs
+// the program (execution/client.js), shows what came of it (resultats.js)
+// and hands the run to each section: "Tous les octets", the explanation and
+// "Pas à pas".
+import { ILLISIBLE, courir, preparerLesTravailleurs } from "../execution/client.js";
+import { sectionExplication } from "../explication/vue.js";
+import { vueDesOctets } from "../octets/vue.js";
+import { sectionPasAPas } from "../pas_a_pas/vue.js";
+import { montrerLaCourse } from "./resultats.js";
+
+// The page's elements, and its sections once made.
+const elements = {};
+const sections = {};
+// The run shown: its AbortController, which a new choice aborts, and its
+// copy's blob: URL, which the next run releases.
+let tourAffiche = new AbortController();
+let adresseDeLaCopie = null;
+// The pictures are drawn at most at the screen's size.
+let cote = 0;
+
+// `fabrique`: the program's factory; `script`: the page's own script, which
+// its workers start from.
+export function page(fabrique, script) {
+  const par = (id) => document.getElementById(id);
+  Object.assign(elements, {
+    entree: par("fichier"),
+    etat: par("etat"),
+    avancement: par("avancement"),
+    journal: par("console"),
+    lienCopie: par("copie"),
+    cadres: [par("image-originale"), par("image-copie")],
+  });
+  cote = Math.max(screen.width, screen.height) * devicePixelRatio;
+  preparerLesTravailleurs(script);
+  sections.octets = vueDesOctets(elements.cadres);
+  sections.explication = sectionExplication(par("memoire").textContent);
+  sections.pasAPas = sectionPasAPas(fabrique);
+
+  // 1. Take the file, from the input or dropped anywhere on the page.
+  elements.entree.addEventListener("change", () => {
+    if (elements.entree.files.length > 0) lancer(fabrique, elements.entree.files[0]);
+  });
+  document.addEventListener("dragover", (e) => {
+    e.preventDefault(); // or the browser opens the file instead
+    document.body.classList.add("depot");
+  });
+  document.addEventListener("dragleave", (e) => {
+    if (e.relatedTarget === null) document.body.classList.remove("depot");
+  });
+  document.addEventListener("drop", (e) => {
+    e.preventDefault();
+    document.body.classList.remove("depot");
+    if (e.dataTransfer.files.length > 0) lancer(fabrique, e.dataTransfer.files[0]);
+  });
+}
+
+// The status line, and its progress bar: `fait` from 0 to 1, or null for
+// a bar that only says that something is going on.
+function dire(texte, fait = null) {
+  elements.etat.textContent = texte;
+  elements.avancement.hidden = false;
+  if (fait === null) elements.avancement.removeAttribute("value");
+  else elements.avancement.value = fait;
+}
+
+function finir(texte) {
+  elements.avancement.hidden = true;
+  elements.etat.textContent = texte;
+}
+
+// What the run says of itself (courir()), in the status line.
+function annoncer(fichier, quoi, lu, sur) {
+  if (quoi === "demarrage") dire("Démarrage du programme…");
+  else if (quoi === "lecture") dire(`Lecture de ${fichier.name}…`, lu === undefined ? null : lu / sur);
+  else if (quoi === "tourne") dire("Le programme tourne…");
+  else dire("Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…");
+}
+
+// 2. Run the program on `fichier`, the run going on ended.
+async function lancer(fabrique, fichier) {
+  tourAffiche.abort();
+  tourAffiche = new AbortController();
+  const { signal } = tourAffiche;
+  sections.pasAPas.arreter();
+  if (adresseDeLaCopie) URL.revokeObjectURL(adresseDeLaCopie);
+  adresseDeLaCopie = null;
+  elements.journal.textContent = "";
+  elements.lienCopie.textContent = "";
+  for (const cadre of elements.cadres) cadre.replaceChildren();
+  sections.octets.effacer();
+  sections.explication.dire([{ texte: "Le programme n'a pas encore fini." }]);
+  let fin;
+  try {
+    fin = await courir(fabrique, fichier, signal, { cote, annoncer: (...a) => annoncer(fichier, ...a) });
+  } catch (e) {
+    if (signal.aborted) return;
+    if (e === ILLISIBLE) {
+      finir(`Impossible de lire ${fichier.name}.`);
+      sections.explication.dire([{ texte: "Le navigateur n'a pas pu lire ce fichier\u00a0: il a peut-être été déplacé ou effacé " +
+        "depuis qu'il a été choisi. Le programme n'a rien lu, et n'a rien écrit." }]);
+    } else {
+      finir("Le programme s'est arrêté avant la fin.");
+      sections.explication.dire([{ texte: "Le programme s'est arrêté avant d'écrire sa copie\u00a0: il n'y a rien à expliquer." }]);
+    }
+    return;
+  }
+  if (signal.aborted) return;
+  adresseDeLaCopie = URL.createObjectURL(fin.copie);
+  await montrer({ ...fin, fichier, adresse: adresseDeLaCopie }, signal);
+  if (!signal.aborted) sections.pasAPas.proposer(fichier);
+}
+
+// 3. What came of the run, then what each section makes of it.
+async function montrer(course, signal) {
+  const gardee = await montrerLaCourse(elements, course, { cote, dire }, signal);
+  if (gardee === null) return;
+  const { fichier, copie, texte } = course;
+  await sections.octets.montrer(fichier, copie, gardee, texte, signal);
+  if (signal.aborted) return;
+  dire("Explication de ce que le programme a fait…");
+  try {
+    await sections.explication.montrer({ ...course, gardee }, signal);
+  } catch {
+    if (!signal.aborted) sections.explication.dire([{ texte: `La page n'a pas pu relire ${fichier.name} ou sa copie.` }]);
+  }
+  if (!signal.aborted) finir(`Terminé\u00a0: ${fichier.name} traité.`);
+}

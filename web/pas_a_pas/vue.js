@@ -1,0 +1,141 @@
+// The section "Pas à pas" on the page: its buttons, the stepped run in a
+// worker of its own, or here where no worker can start
+// (execution/client.js), and what it shows after each stage (mots.js).
+import { rendre, element } from "../noyau/rendu.js";
+import { offrir } from "../noyau/telechargement.js";
+import { demarrerPas } from "../execution/client.js";
+import { lireSource } from "../execution/source.js";
+import { TEXTE_MAIN } from "../execution/texte_main.js";
+import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource, sourceMarquee } from "./mots.js";
+
+// The section's elements.
+const elements = {};
+// main.cpp's source, as lireSource() reads it, and the index of its last stage.
+const source = lireSource(TEXTE_MAIN);
+const derniere = source.etapes.length - 1;
+// The file that the section steps through (null before a plain run has
+// ended on it).
+let fichierAuPas = null;
+// The stepped run: { tour, an AbortController; programme, once made;
+// precedent, the state before the next stage; sortie, the console's text;
+// numero, the last stage run; occupe, while a stage runs }.
+let courseAuPas = null;
+// Its copy's blob: URL.
+let adresseDeLaCopie = null;
+
+// `fabrique`: the program's factory, where the run is made on the page.
+// Gives arreter(), for a new choice, which ends the stepped run going on,
+// and proposer(fichier), once the plain run on `fichier` has ended.
+export function sectionPasAPas(fabrique) {
+  const par = (id) => document.getElementById(id);
+  Object.assign(elements, {
+    suivant: par("pas-suivant"),
+    tout: par("pas-tout"),
+    recommencer: par("pas-recommencer"),
+    annonce: par("pas-etat"),
+    listing: par("pas-source"),
+    legende: par("pas-legende"),
+    contenu: par("pas-contenu"),
+    journal: par("pas-console"),
+    attente: par("pas-attente"),
+    lienCopie: par("pas-copie"),
+  });
+  elements.suivant.addEventListener("click", () => avancerPas(fabrique, false));
+  elements.tout.addEventListener("click", () => avancerPas(fabrique, true));
+  elements.recommencer.addEventListener("click", () => remettrePas());
+  remettrePas();
+  return {
+    arreter() {
+      fichierAuPas = null;
+      remettrePas();
+    },
+    proposer(fichier) {
+      fichierAuPas = fichier;
+      remettrePas();
+    },
+  };
+}
+
+// Back to before the first stage, the run going on ended.
+function remettrePas() {
+  courseAuPas?.tour.abort();
+  courseAuPas = null;
+  if (adresseDeLaCopie) URL.revokeObjectURL(adresseDeLaCopie);
+  adresseDeLaCopie = null;
+  montrerSourcePas(0, false);
+  elements.contenu.replaceChildren(...rendre(fichierAuPas ? avantPas(source, fichierAuPas.name) :
+    [{ texte: "Une fois que le programme a traité une image, vous pouvez l'y refaire tourner ici, une étape à la fois, " +
+      "et voir son état après chacune." }]));
+  elements.journal.textContent = "";
+  elements.attente.replaceChildren();
+  elements.lienCopie.textContent = "";
+  elements.annonce.textContent = "";
+  boutonsPas();
+}
+
+async function avancerPas(fabrique, jusquAuBout) {
+  const fichier = fichierAuPas;
+  const { annonce } = elements;
+  if (!fichier || courseAuPas?.occupe || courseAuPas?.numero === derniere) return;
+  courseAuPas ??= { tour: new AbortController(), programme: null, precedent: null, sortie: "", numero: -1 };
+  const c = courseAuPas;
+  c.occupe = true;
+  boutonsPas(); // "Recommencer" can end it from the first read on
+  try {
+    if (!c.programme) {
+      annonce.textContent = `Lecture de ${fichier.name}…`;
+      c.programme = await demarrerPas(fabrique, TEXTE_MAIN, fichier, c.tour.signal);
+      c.precedent = c.programme.etat;
+    }
+    do {
+      annonce.textContent = `${source.etapes[c.numero + 1].nom} tourne…`;
+      const fait = await c.programme.suivante();
+      if (c.tour.signal.aborted) return;
+      montrerPas(c, fait);
+    } while (jusquAuBout && c.numero < derniere);
+    if (c.numero === derniere) c.programme = null; // its memory goes with it, where it ran on the page
+  } catch {
+    if (c.tour.signal.aborted) return;
+    c.numero = derniere;
+    annonce.textContent = "Le programme s'est arrêté avant la fin\u00a0: «\u00a0Recommencer\u00a0» le relance.";
+  } finally {
+    c.occupe = false;
+    if (!c.tour.signal.aborted) boutonsPas();
+  }
+}
+
+// What the stepped run `c` shows once a stage is done.
+function montrerPas(c, fait) {
+  montrerSourcePas(fait.numero, true);
+  elements.contenu.replaceChildren(...rendre(decrirePas(source, fait, { ...c, tailleFichier: fichierAuPas.size })));
+  elements.journal.textContent = fait.sortie;
+  elements.attente.replaceChildren(...rendre(decrireAttente(fait.attente)));
+  Object.assign(c, { precedent: fait.etat, sortie: fait.sortie, numero: fait.numero });
+  elements.annonce.textContent = annoncePas(source, fait.numero);
+  if (fait.copie) {
+    // As after a plain run.
+    adresseDeLaCopie = URL.createObjectURL(fait.copie);
+    offrir(fait.copie, elements.lienCopie, adresseDeLaCopie, c.tour.signal);
+  }
+}
+
+// A button that goes disabled under the focus hands it to "Recommencer".
+function boutonsPas() {
+  const { suivant, tout, recommencer } = elements;
+  const avait = document.activeElement;
+  suivant.disabled = tout.disabled = !fichierAuPas || courseAuPas?.numero === derniere;
+  recommencer.disabled = !courseAuPas;
+  if (avait?.disabled) (recommencer.disabled ? elements.listing : recommencer).focus();
+}
+
+// The source with the stage `numero` marked, and that stage in view.
+function montrerSourcePas(numero, faite) {
+  const { listing } = elements;
+  listing.replaceChildren(...sourceMarquee(source, numero).map(({ numero: n, texte, marque, signe }) => {
+    const parties = [element("span", { class: "numero" }, String(n)), element("span", { class: "signe" }, signe ? "▶" : ""), texte];
+    return marque ? element("mark", {}, ...parties) : element("span", {}, ...parties);
+  }));
+  elements.legende.textContent = legendeSource(source, numero, faite);
+  const marquee = listing.querySelector("mark");
+  listing.scrollTop = Math.max(0, marquee.offsetTop - 2 * marquee.offsetHeight);
+}
