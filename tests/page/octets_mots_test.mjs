@@ -16,7 +16,7 @@ import { runNative } from "./section.mjs";
 import { STRUCTURE } from "../../web/noyau/bmp.js";
 import { enTexte } from "../../web/noyau/description.js";
 import { versLesOctets } from "../../web/noyau/rendu.js";
-import { entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, carteDesOctets } from "../../web/octets/carte.js";
+import { entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, carteDesOctets } from "../../web/noyau/carte.js";
 import { annonceOctet, lesLignes, lirePosition, octetChoisi, pixelChoisi, plageChoisie, sansCopie } from "../../web/octets/mots.js";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);

@@ -1,5 +1,5 @@
 // What each byte of a file is, and which bytes each pixel is, under Node:
-// the page's own map of the bytes (web/octets/carte.js, on web/noyau/bmp.js),
+// the page's own map of the bytes (web/noyau/carte.js, on web/noyau/bmp.js),
 // against answers worked out by hand from each fixture's layout: offsets,
 // rows as seen (0 at the top), columns, colours, and the program's groups of
 // three from the pixel offset.
@@ -10,7 +10,7 @@
 // "N passed, N failed"; exit status 1 on a failure.
 import { CASES, bmp24, bmpOfDepth as picture } from "./fixtures.mjs";
 import { STRUCTURE, champsDesEntetes } from "../../web/noyau/bmp.js";
-import { carteDesOctets, indiceDuPixel, ligneDuFichier, octetsDuPixel, quoiOctet, sortesPresentes } from "../../web/octets/carte.js";
+import { carteDesOctets, indiceDuPixel, ligneDuFichier, octetsDuPixel, quoiOctet, sortesPresentes } from "../../web/noyau/carte.js";
 import { tally } from "./textes.mjs";
 
 const fixture = (file) => CASES.find((c) => c.file === file).bytes;

@@ -80,7 +80,7 @@ export function lignes({ largeur, hauteur, bits }, debut) {
 }
 
 // ---- Every byte of the headers, for the page's view of all the bytes
-// (octets/carte.js): each field of the picture's header with its meaning, the
+// (carte.js): each field of the picture's header with its meaning, the
 // masks, the colour table, and the depths whose pixels lie uncompressed.
 
 // The first bytes of a file that hold every value that the view of its

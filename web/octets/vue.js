@@ -8,11 +8,12 @@
 import { STRUCTURE } from "../noyau/bmp.js";
 import { hexa } from "../noyau/nombres.js";
 import { element, rendre } from "../noyau/rendu.js";
-import { carteDesOctets, entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, sortesPresentes } from "./carte.js";
+import { carteDesOctets, entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, sortesPresentes } from "../noyau/carte.js";
 import { grilleDOctets } from "./grille.js";
+import { MOTS_DES_SORTES } from "../noyau/carte_mots.js";
 import {
-  MOTS_DES_SORTES, MOTS_DE_LA_SECTION, OCTETS_DANS_LA_TABLE, annonceOctet, annoncePixel, lesLignes, lirePosition, octetChoisi,
-  pixelChoisi, plageChoisie, sansCopie,
+  MOTS_DE_LA_SECTION, OCTETS_DANS_LA_TABLE, annonceOctet, annoncePixel, lesLignes, lirePosition, octetChoisi, pixelChoisi,
+  plageChoisie, sansCopie,
 } from "./mots.js";
 import { pixelsCliquables } from "./pixels.js";
 

@@ -1,7 +1,7 @@
 // What each byte of a file is, and which bytes each pixel is, as pure
-// functions: the page's view of all the bytes (vue.js) and its words
-// (mots.js) rest on them. The format itself is noyau/bmp.js's.
-import { ENTETES, champsDesEntetes, lignes, lireEntete, masquesDe, sansCompression, tableDesCouleurs } from "../noyau/bmp.js";
+// functions: the page's view of all the bytes (octets/vue.js) and its words
+// (octets/mots.js) rest on them, and the lesson. The format itself is bmp.js's.
+import { ENTETES, champsDesEntetes, lignes, lireEntete, masquesDe, sansCompression, tableDesCouleurs } from "./bmp.js";
 
 // The kinds of byte, in the order of the legend.
 export const SORTES = ["fichier", "image", "masques", "couleurs", "ecart", "pixels", "donnees", "remplissage", "apres", "hors", "zeros"];
