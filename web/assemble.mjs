@@ -6,6 +6,8 @@
 //
 //   node web/assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML MEMORY
 //
+// MEMORY is the program's memory limit in bytes, a whole number of MiB: the
+// page states it in words and gives it to its script as a number.
 // The style sits beside the template, as page.css.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
@@ -17,6 +19,10 @@ if (args.length !== 5) {
   process.exit(2);
 }
 const [template, programJs, bundleJs, out, memory] = args;
+if (!/^[1-9][0-9]*$/.test(memory) || Number(memory) % 2 ** 20 !== 0) {
+  console.error(`assemble.mjs: the memory limit is ${memory}, not a whole number of MiB in bytes`);
+  process.exit(2);
+}
 const read = (path) => readFileSync(path, "utf8");
 const style = read(join(dirname(template), "page.css"));
 // The whole script is strict, the program's own part too: a module is, but
@@ -45,6 +51,6 @@ const policy = [
   "form-action 'none'",
 ].join("; ");
 
-const fields = { CSP: policy, MEMORY: memory, STYLE: style, SCRIPT: script };
-const page = read(template).replace(/@(CSP|MEMORY|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
+const fields = { CSP: policy, MEMORY: `${memory / 2 ** 20} Mio`, MEMORY_BYTES: memory, STYLE: style, SCRIPT: script };
+const page = read(template).replace(/@(CSP|MEMORY|MEMORY_BYTES|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
 writeFileSync(out, page);

@@ -22,9 +22,10 @@ import { fileURLToPath } from "node:url";
 import { morceaux } from "../../web/noyau/blobs.js";
 import { enTexte } from "../../web/noyau/description.js";
 import { commencerPas } from "../../web/execution/etapes.js";
+import { atelier } from "../../web/execution/programme.js";
 import { lireSource } from "../../web/execution/source.js";
 import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource } from "../../web/pas_a_pas/mots.js";
-import { CASES } from "./fixtures.mjs";
+import { CASES, PAGE_MEMORY } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { STAGES, wanted } from "./pas_a_pas.mjs";
 import { differs, tally, typography } from "./textes.mjs";
@@ -90,13 +91,13 @@ const pick = (w) => ({ streams: w.streams, header: w.header, size: w.size, offse
   names: ["ballon.BMP", "ballon_jaune.BMP"] });
 const sha256 = async (blob) => createHash("sha256").update(Buffer.from(await blob.arrayBuffer())).digest("hex");
 
-// Steps a case to its end: the differences from what it must leave, and
-// what the section says at each stage.
-async function step(c, native) {
+// Steps a case to its end in `memoire`: the differences from what it must
+// leave, and what the section says at each stage.
+async function step(c, native, memoire) {
   const want = wanted(c, native);
   const blob = new Blob([c.bytes]);
   const source = (debut, fin) => morceaux(blob.slice(debut, fin));
-  const run = await commencerPas(fabrique, mainCpp, blob, source, { enOctets: false });
+  const run = await commencerPas(fabrique, mainCpp, blob, source, { enOctets: false, memoire });
   const d = [];
   const sizes = run.etat.map((v) => [v.nom, v.taille]);
   if (!same(sizes, STATE.map(([n, , s]) => [n, s]))) d.push(`sizes in memory ${show(sizes)}, not main.cpp's`);
@@ -141,12 +142,15 @@ function said(fait, avant) {
 }
 
 // The words, for the cases that the browser test steps too and the refusal
-// by memory; the state, for every case but the slow ones.
+// by memory; the state, for every case but the slow ones. All in one memory,
+// one after the other, as the page runs them: nothing of a run may be left
+// for the next one.
 const WORDS = ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp", "taille-768m.bmp"];
+const memoire = atelier(PAGE_MEMORY.bytes);
 for (const c of CASES.filter((x) => !x.slow)) {
   try {
     const native = runNative(nativeArg, c);
-    const { d, words } = await step(c, native);
+    const { d, words } = await memoire.tour((m) => step(c, native, m));
     report(`${c.name}: stepped to its end`, d.join("; "));
     if (!WORDS.includes(c.file)) continue;
     const text = [legendeSource(lireSource(mainCpp), 0, false), enTexte(avantPas(

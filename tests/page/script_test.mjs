@@ -24,22 +24,24 @@ report("the page has one inline script", scripts.length === 1 ? "" : `${scripts.
 const script = scripts[0] ?? "";
 
 // Run with no document, as the worker runs it: it sets up the worker's
-// handler and waits for messages.
+// handler, says that it listens, and waits for messages.
 function run(extra) {
+  const said = [];
   const context = vm.createContext({ AbortController, URL, atob, Blob, TextDecoder, WebAssembly, console, setTimeout, clearTimeout,
-    performance });
+    performance, postMessage: (m) => said.push(m) });
   try {
     new vm.Script(`${script}\n${extra}`, { filename: "ballon_jaune.html" }).runInContext(context);
-    return { context };
+    return { context, said };
   } catch (e) {
-    return { context, error: e };
+    return { context, said, error: e };
   }
 }
 
 {
   const plain = run("");
   report("it runs as a classic script, as the worker runs it",
-    plain.error ? `${plain.error.name}: ${plain.error.message}` : typeof plain.context.onmessage === "function" ? "" : "no onmessage");
+    plain.error ? `${plain.error.name}: ${plain.error.message}` : typeof plain.context.onmessage !== "function" ? "no onmessage" :
+      JSON.stringify(plain.said) === '[{"type":"ecoute"}]' ? "" : `it said ${JSON.stringify(plain.said)}, not that it listens`);
   // Sloppy code would make a global of it.
   const undeclared = run("nomQueRienNeDeclare = 1;");
   report("an assignment to an undeclared name throws: the whole script is strict",

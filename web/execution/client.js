@@ -1,61 +1,102 @@
-// The page's end of the runs: the program in a worker made from the page's
-// own script (travailleur.js, and its messages there), or here where no
-// worker can start.
+// The page's end of the runs: the program in workers made from the page's
+// own script and kept (travailleur.js, and its messages there), or here
+// where no worker can start.
 import { morceaux, sourceDe } from "../noyau/blobs.js";
-import { commencerPas } from "./etapes.js";
-import { tourner } from "./programme.js";
+import { commencerPas, jusquALaFin } from "./etapes.js";
+import { atelier, tourner } from "./programme.js";
 
 export const PAS_DE_TRAVAILLEUR = new Error("no worker");
 export const ILLISIBLE = new Error("unreadable");
 // A file that has gone since it was chosen cannot be read.
 const illisible = (raison) => /NotFound|NotReadable/.test(raison);
 
-// The blob: URL of the page's own script, which each worker starts from.
+// Set once by preparerLesTravailleurs(): the blob: URL of the page's own
+// script, which each worker starts from, and the program's memory limit.
 let scriptDesTravailleurs = null;
-export function preparerLesTravailleurs(script) {
+let maximum = 0;
+export function preparerLesTravailleurs(script, octets) {
   scriptDesTravailleurs = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+  maximum = octets;
 }
 
-// A worker made from the page's script for a run on `fichier`, started with
-// `message` (travailleur.js): the page answers its "lire" itself, sending
-// the file's bytes, and each other message but "arret" goes to
-// recevoir(data). echec(raison) is called once if the run fails: with
-// PAS_DE_TRAVAILLEUR where the worker did not start (one that fails before
-// its first message, which the browser or its policy refused), ILLISIBLE
-// where the file cannot be read, the signal's reason on a new choice. Gives
-// { travailleur, parLaPage() }, whether the page sent the bytes, or null.
-function lancerTravailleur(fichier, signal, message, recevoir, echec) {
+// The page's workers, one for each kind of work ("course", "pas", "aide"),
+// made at its first and kept: { travailleur, ecoute, its first word come;
+// courses, the runs going on in it by id }. A worker that fails once it has
+// started is made anew for the next run; one that fails before did not
+// start, and none is asked again (the page's policy does not change).
+const travailleurs = {};
+let refuses = false;
+let dernierId = 0;
+// Where no worker can start, the page's own memory for each kind of run.
+const ateliers = {};
+const atelierDeLaPage = (genre) => (ateliers[genre] ??= atelier(maximum));
+
+function travailleurDe(genre) {
+  if (refuses) return null;
+  if (travailleurs[genre]) return travailleurs[genre];
   let travailleur;
   try {
     travailleur = new Worker(scriptDesTravailleurs);
   } catch {
-    echec(PAS_DE_TRAVAILLEUR);
+    refuses = true;
     return null;
   }
-  let parti = false;
-  let parLaPage = false;
-  const arreter = (raison) => {
-    travailleur.terminate();
-    echec(raison);
-  };
-  signal.addEventListener("abort", () => arreter(signal.reason));
+  const t = { travailleur, ecoute: false, courses: new Map() };
   travailleur.onmessage = ({ data }) => {
-    if (data.type === "lire") {
-      parLaPage = true;
-      envoyer(travailleur, fichier, data, signal).catch(() => arreter(ILLISIBLE));
-    } else if (data.type === "arret") {
-      arreter(illisible(data.raison) ? ILLISIBLE : new Error(data.raison));
-    } else {
-      parti = true;
-      recevoir(data);
-    }
+    if (data.type === "ecoute") t.ecoute = true;
+    else t.courses.get(data.id)?.recevoir(data); // nothing of a run that has ended
   };
   travailleur.onerror = (e) => {
     e.preventDefault();
-    arreter(parti ? new Error(e.message) : PAS_DE_TRAVAILLEUR);
+    travailleur.terminate();
+    if (travailleurs[genre] === t) delete travailleurs[genre];
+    refuses ||= !t.ecoute;
+    for (const course of [...t.courses.values()]) course.echec(t.ecoute ? new Error(e.message) : PAS_DE_TRAVAILLEUR);
   };
-  travailleur.postMessage(message);
-  return { travailleur, parLaPage: () => parLaPage };
+  return (travailleurs[genre] = t);
+}
+
+// A run on `fichier` in the worker of its kind, started with `message`
+// (travailleur.js): the page answers its "lire" itself, sending the file's
+// bytes, and each other message of the run but "arret" goes to
+// recevoir(data). echec(raison) is called once if the run fails: with
+// PAS_DE_TRAVAILLEUR where no worker can start, ILLISIBLE where the file
+// cannot be read, the signal's reason on a new choice, which ends the run
+// in the worker too. Gives { envoyer(message), finir(), once the run has
+// given all it had to, parLaPage(), whether the page sent the bytes }, or
+// null.
+function lancer(genre, fichier, signal, message, recevoir, echec) {
+  const t = travailleurDe(genre);
+  if (!t) {
+    echec(PAS_DE_TRAVAILLEUR);
+    return null;
+  }
+  const id = ++dernierId;
+  let parLaPage = false;
+  const finir = () => t.courses.delete(id);
+  const echouer = (raison) => {
+    if (finir()) echec(raison);
+  };
+  const arreter = (raison) => {
+    if (t.courses.has(id)) t.travailleur.postMessage({ type: "arreter", id });
+    echouer(raison);
+  };
+  signal.addEventListener("abort", () => arreter(signal.reason), { once: true });
+  t.courses.set(id, {
+    echec: echouer,
+    recevoir(data) {
+      if (data.type === "lire") {
+        parLaPage = true;
+        envoyer(t.travailleur, id, fichier, data, signal).catch(() => arreter(ILLISIBLE));
+      } else if (data.type === "arret") {
+        echouer(illisible(data.raison) ? ILLISIBLE : new Error(data.raison));
+      } else {
+        recevoir(data);
+      }
+    },
+  });
+  t.travailleur.postMessage({ ...message, id, maximum });
+  return { envoyer: (m) => t.travailleur.postMessage({ ...m, id }), finir, parLaPage: () => parLaPage };
 }
 
 // A plain run on `fichier`, in a worker where one can start, else on the
@@ -80,13 +121,13 @@ const annoncerLaLecture = (annoncer, lu, sur) => (lu < sur ? annoncer("lecture",
 function courirDansUnTravailleur(fichier, signal, { cote, annoncer }) {
   return new Promise((resolve, reject) => {
     annoncer("demarrage");
-    const lance = lancerTravailleur(fichier, signal, { type: "executer", fichier, cote }, async (data) => {
+    const lance = lancer("course", fichier, signal, { type: "executer", fichier, cote }, async (data) => {
       if (data.type === "parti") {
         annoncer("lecture");
       } else if (data.type === "avance") {
         annoncerLaLecture(annoncer, data.lu, data.sur);
       } else if (data.type === "fin") {
-        lance.travailleur.terminate();
+        lance.finir();
         // A new choice meanwhile has rejected this run already.
         const copie = Array.isArray(data.copie) ? await enBlob(data.copie, signal) : data.copie;
         if (copie) resolve({ ...data, copie, parLaPage: lance.parLaPage() });
@@ -97,14 +138,14 @@ function courirDansUnTravailleur(fichier, signal, { cote, annoncer }) {
 
 // The bytes that a worker which may not read the file asks for, a chunk at
 // a time, each handed over, then an empty last one.
-async function envoyer(travailleur, fichier, { debut, fin }, signal) {
+async function envoyer(travailleur, id, fichier, { debut, fin }, signal) {
   for await (const morceau of morceaux(fichier.slice(debut, fin))) {
     if (signal.aborted) return;
     const seul = morceau.byteOffset === 0 && morceau.byteLength === morceau.buffer.byteLength;
     const octets = seul ? morceau.buffer : morceau.slice().buffer;
-    travailleur.postMessage({ type: "morceau", octets, dernier: false }, [octets]);
+    travailleur.postMessage({ type: "morceau", id, octets, dernier: false }, [octets]);
   }
-  travailleur.postMessage({ type: "morceau", octets: new ArrayBuffer(0), dernier: true });
+  travailleur.postMessage({ type: "morceau", id, octets: new ArrayBuffer(0), dernier: true });
 }
 
 // The copy's bytes into a Blob by its parts, TRANCHE bytes at most each, so
@@ -132,32 +173,22 @@ async function courirSurLaPage(fabrique, fichier, signal, { cote, annoncer }) {
     return new Promise((resolve) => setTimeout(resolve, 50));
   };
   try {
-    return { ...await tourner(fabrique, fichier, sourceDe(fichier), { cote, enOctets: false, avance }), parLaPage: true };
+    const fin = await atelierDeLaPage("course").tour((memoire) =>
+      tourner(fabrique, fichier, sourceDe(fichier), { cote, enOctets: false, avance, memoire, signal }));
+    return { ...fin, parLaPage: true };
   } catch (e) {
     throw signal.aborted ? e : illisible(e.name) ? ILLISIBLE : e;
   }
 }
 
-// A message for another worker, off the page's thread, and its answer; an
-// "arret" rejects.
+// A message for the worker that draws and counts, off the page's thread,
+// and its answer; an "arret" rejects.
 export function ailleurs(message, signal) {
   return new Promise((resolve, reject) => {
-    const travailleur = new Worker(scriptDesTravailleurs);
-    signal.addEventListener("abort", () => {
-      travailleur.terminate();
-      reject(signal.reason);
-    });
-    travailleur.onmessage = ({ data }) => {
-      travailleur.terminate();
-      if (data.type === "arret") reject(new Error(data.raison));
-      else resolve(data);
-    };
-    travailleur.onerror = (e) => {
-      e.preventDefault();
-      travailleur.terminate();
-      reject(new Error(e.message));
-    };
-    travailleur.postMessage(message);
+    const lance = lancer("aide", null, signal, message, (data) => {
+      lance.finir();
+      resolve(data);
+    }, reject);
   });
 }
 
@@ -169,8 +200,7 @@ export async function demarrerPas(fabrique, texteMain, fichier, signal) {
     return await pasDansUnTravailleur(fichier, signal);
   } catch (e) {
     if (e !== PAS_DE_TRAVAILLEUR) throw e;
-    const pas = await commencerPas(fabrique, texteMain, fichier, sourceDe(fichier), { enOctets: false });
-    return { etat: pas.etat, suivante: () => pas.suivante() };
+    return pasSurLaPage(fabrique, texteMain, fichier, signal);
   }
 }
 
@@ -179,15 +209,31 @@ function pasDansUnTravailleur(fichier, signal) {
     let attendue = { reject }; // what waits for the worker's next word
     const suivante = () => new Promise((ok, ko) => {
       attendue = { resolve: ok, reject: ko };
-      lance.travailleur.postMessage({ type: "etape" });
+      lance.envoyer({ type: "etape" });
     });
-    const lance = lancerTravailleur(fichier, signal, { type: "pas", fichier }, async (data) => {
+    const lance = lancer("pas", fichier, signal, { type: "pas", fichier }, async (data) => {
       if (data.type === "pret") resolve({ etat: data.etat, suivante });
       else if (data.type === "fait") {
-        if (data.copie !== null) lance.travailleur.terminate(); // the last stage
+        if (data.copie !== null) lance.finir(); // the last stage
         if (Array.isArray(data.copie)) data.copie = await enBlob(data.copie, signal);
         if (!signal.aborted) attendue.resolve(data);
       }
     }, (raison) => attendue.reject(raison));
+  });
+}
+
+// On the page's own memory for stepped runs, which it keeps until it ends.
+function pasSurLaPage(fabrique, texteMain, fichier, signal) {
+  return new Promise((resolve, reject) => {
+    atelierDeLaPage("pas").tour(async (memoire) => {
+      try {
+        const pas = jusquALaFin(await commencerPas(fabrique, texteMain, fichier, sourceDe(fichier),
+          { enOctets: false, memoire, signal }), signal);
+        resolve(pas);
+        await pas.fin;
+      } catch (e) {
+        reject(e);
+      }
+    });
   });
 }

@@ -9,8 +9,8 @@ import { lireSource } from "./source.js";
 
 // Makes the instance, from the program's factory `fabrique` (as for
 // instancier()), on the file, whose bytes come from `source` as for a plain
-// run; `texteMain` is main.cpp's text. options: { enOctets } as for
-// instancier(). Gives the state before the first stage, and suivante(),
+// run; `texteMain` is main.cpp's text. options: { enOctets, memoire, signal }
+// as for instancier(). Gives the state before the first stage, and suivante(),
 // which calls the next stage and gives what it leaves:
 //   numero    the stage's index in lireSource().etapes
 //   etat      lireEtat() after it
@@ -24,7 +24,8 @@ import { lireSource } from "./source.js";
 //             otherwise null
 //   copie     after the last stage, the copy as executer() gives it
 export async function commencerPas(fabrique, texteMain, fichier, source, options) {
-  const { programme, sortie, parties, panne } = await instancier(fabrique, fichier.size, source, { enOctets: options.enOctets });
+  const { programme, sortie, parties, panne } = await instancier(fabrique, fichier.size, source,
+    { enOctets: options.enOctets, memoire: options.memoire, signal: options.signal });
   const { etapes, variables } = lireSource(texteMain);
   programme._pas_commencer();
   const table = lireTable(programme.HEAPU8, programme._pas_etat(), programme._pas_variables());
@@ -78,4 +79,33 @@ function groupesApres(memoire, etat, { pointeur, longueur, octets: avant }) {
   const debut = v(TAMPON.debut)?.nombre ?? 0;
   const fin = Math.min(longueur, debut + 3 * GROUPES);
   return { debut, taille: longueur, avant: avant.slice(debut, fin), apres: apres.slice(debut, fin), changes };
+}
+
+// A stepped run that keeps its memory (atelier()) until it ends: at its
+// last stage, on a failure, or once `signal` is aborted and no stage runs.
+// Gives `pas` (commencerPas()'s) with `fin`, a promise of that end.
+export function jusquALaFin(pas, signal) {
+  let finir;
+  const fin = new Promise((resolve) => (finir = resolve));
+  let occupe = false;
+  signal.addEventListener("abort", () => occupe || finir(), { once: true });
+  if (signal.aborted) finir();
+  return {
+    etat: pas.etat,
+    fin,
+    async suivante() {
+      occupe = true;
+      try {
+        const fait = await pas.suivante();
+        if (fait.copie !== null) finir();
+        return fait;
+      } catch (e) {
+        finir();
+        throw e;
+      } finally {
+        occupe = false;
+        if (signal.aborted) finir();
+      }
+    },
+  };
 }

@@ -39,6 +39,10 @@ export const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(par
 // kept byte for byte. Its ballon_jaune.BMP is a device whose writes become
 // the parts of a Blob: the copy is made once, from the program's own buffer.
 // options:
+//   memoire   the WebAssembly.Memory that it runs in (atelier()), or none
+//             for one of its own
+//   signal    an AbortSignal: once aborted, its reads fail, so that it ends
+//             soon, and its memory is free for the next run
 //   vues      { originale, copie }, which see the bytes read and written go
 //             by, or null
 //   enOctets  the copy's parts stay bytes, TRANCHE at most each, for the page
@@ -62,6 +66,7 @@ export function instancier(fabrique, taille, source, options) {
     let [lu, dit, k, dans] = [0, 0, 0, 0]; // dans: the place in cibles[k]
     try {
       for await (const morceau of sur > 0 ? source(position, position + sur) : []) {
+        options.signal?.throwIfAborted();
         options.vues?.originale.prendre(position + lu, morceau);
         for (let i = 0; i < morceau.length && k < cibles.length;) {
           const [adresse, longueur] = cibles[k];
@@ -80,6 +85,7 @@ export function instancier(fabrique, taille, source, options) {
     return lu;
   };
   return fabrique({
+    ...(options.memoire && { wasmMemory: options.memoire }),
     noInitialRun: true,
     stdin: () => null,
     stdout: (octet) => sortie.push(octet & 0xff),
@@ -116,4 +122,30 @@ function appareils({ FS }, taille, lireAsync, parties, options) {
     },
   });
   FS.mkdev("ballon_jaune.BMP", 0o666, copie);
+}
+
+// The memory for one kind of run (plain or stepped), made at its first and
+// kept: a new one for each run, up to `maximum` bytes, would leave the
+// browser to map and unmap as much every time, which WebKit's allocator
+// cannot keep up with (docs/performance.md). Its runs go one after the
+// other: tour(f) calls f(memoire) once those before have ended, and gives
+// what f gives; f ends when its run no longer uses the memory. Each run
+// finds it as a new one, all zeros: an instance writes only the data that
+// its program starts with, and its zero-filled variables, its allocator's
+// among them, would keep the last run's values.
+// 16 MiB at first, Emscripten's initial size, which an instance checks.
+export function atelier(maximum) {
+  let memoire = null;
+  let file = Promise.resolve();
+  const prete = () => {
+    if (memoire) new Uint8Array(memoire.buffer).fill(0);
+    return (memoire ??= new WebAssembly.Memory({ initial: 256, maximum: maximum >> 16 }));
+  };
+  return {
+    tour(f) {
+      const fait = file.then(() => f(prete()));
+      file = fait.catch(() => {});
+      return fait;
+    },
+  };
 }

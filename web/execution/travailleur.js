@@ -1,162 +1,216 @@
-// The worker, made by the page from its own script: it runs the program off
-// the page's thread; or, once the program's worker has gone with its memory,
-// it draws pictures with the browser's decoder, or counts the bytes that the
-// program changed. client.js is its other end, on the page.
+// The worker, made by the page from its own script and kept for the page's
+// life, one for each kind of work: plain runs, stepped runs, and drawing or
+// counting once a run's program has ended. client.js is its other end, on
+// the page.
 //
-// Its messages, each with its `type`. From the page:
-//   { type: "executer", fichier, cote }
+// Every message bears the `id` of the run that it belongs to, which the
+// page gives; the page drops a message of a run that has ended. Each has its
+// `type`. From the page:
+//   { type: "executer", id, fichier, cote, maximum }
 //       run the program on `fichier` (a File, which goes by reference), with
-//       `cote` the pictures' largest side in pixels
-//   { type: "morceau", octets, dernier }
+//       `cote` the pictures' largest side in pixels, in a memory of
+//       `maximum` bytes at most that this worker keeps for its runs
+//   { type: "pas", id, fichier, maximum }
+//       make a program on `fichier` (as "executer" reads it), whose stages
+//       are to be called one at a time (etapes.js)
+//   { type: "etape", id }
+//       call the stepped program's next stage
+//   { type: "arreter", id }
+//       end that run: its reads fail, so that its program ends soon, and
+//       nothing more of it is sent
+//   { type: "morceau", id, octets, dernier }
 //       the next bytes that "lire" asked for (an ArrayBuffer, handed over),
 //       and whether they end the range
-//   { type: "dessiner", images, cote }
+//   { type: "dessiner", id, images, cote }
 //       draw these Blobs (or nulls) with the browser's decoder
-//   { type: "compter", fichier, copie }
+//   { type: "compter", id, fichier, copie }
 //       count the bytes where the copy differs from the file (two Blobs)
-//   { type: "pas", fichier }
-//       make a program of its own on `fichier` (as "executer" reads it),
-//       whose stages are to be called one at a time (etapes.js)
-//   { type: "etape" }
-//       call the stepped program's next stage
 // To the page:
-//   { type: "parti" }
-//       the worker runs: one that fails before saying so did not start
-//   { type: "lire", debut, fin }
+//   { type: "ecoute" }
+//       once, as the worker starts: one that fails before saying so did not
+//       start (the browser or its policy refused it)
+//   { type: "parti", id }
+//       the run has started, those before it in this worker over
+//   { type: "lire", id, debut, fin }
 //       the worker may not read the File (WebKitGTK lets no worker of a page
 //       opened from disk read a Blob): the page is to send these bytes of it
-//   { type: "avance", lu, sur }
+//   { type: "avance", id, lu, sur }
 //       how many bytes of the file the program's read has had, of the `sur`
 //       that it asked for
-//   { type: "fin", texte, copie, images }
+//   { type: "fin", id, texte, copie, images }
 //       the run is over: the console text; the copy, a Blob, which goes by
 //       reference, or, where the page sent the bytes, the ArrayBuffers of its
 //       parts (TRANCHE bytes at most each), handed over (WebKit would have
 //       the page's thread take in a Blob made here, and hold still
 //       meanwhile); the two pictures drawn from the bytes (ImageBitmaps,
 //       handed over), each null where it could not be
-//   { type: "arret", raison }
+//   { type: "arret", id, raison }
 //       the program stopped before its end, or the file could not be read
 //       (for "compter" too)
-//   { type: "images", images }
+//   { type: "images", id, images }
 //       the pictures that "dessiner" asked for, ImageBitmaps or nulls
-//   { type: "compte", changes }
-//       how many bytes "compter" found changed
-//   { type: "pret", etat }
+//   { type: "compte", id, changes }
+//       how many bytes "compter" found changed, or null if ended before
+//   { type: "pret", id, etat }
 //       the stepped program is made, and its state before any stage is
 //       `etat` (lireEtat())
-//   { type: "fait", numero, etat, sortie, attente, ecrits, groupes, copie }
+//   { type: "fait", id, numero, etat, sortie, attente, ecrits, groupes, copie }
 //       the stage has run, and left what commencerPas() says; `copie`, after
 //       the last one, goes as it does in "fin", and is null before
 
 import { changees, rassembler, sourceDe } from "../noyau/blobs.js";
 import { vignette } from "./dessin.js";
-import { commencerPas } from "./etapes.js";
-import { tourner } from "./programme.js";
+import { commencerPas, jusquALaFin } from "./etapes.js";
+import { atelier, tourner } from "./programme.js";
 import { TEXTE_MAIN } from "./texte_main.js";
 
-// The "morceau"s that have come and not been read, and the wake-up of the
-// one reading them.
+// The runs going on, by id: the AbortController that "arreter" aborts.
+const enCours = new Map();
+// The "morceau"s of the run reading through the page that have come and not
+// been read, and the wake-up of its reader.
 const morceauxRecus = [];
 let reveil = () => {};
-// The stepped program, once made.
-let programmePas = null;
+// The memory of this worker's program runs, made at the first.
+let memoire = null;
+// The stepped run: its id and program, once made.
+let auPas = null;
 
 // `fabrique`: the program's factory, as for instancier().
 export function travailleur(fabrique) {
-  globalThis.onmessage = async ({ data }) => {
+  globalThis.onmessage = ({ data }) => {
     if (data.type === "morceau") {
-      morceauxRecus.push(data);
+      if (enCours.has(data.id)) morceauxRecus.push(data);
+      reveil();
+    } else if (data.type === "arreter") {
+      enCours.get(data.id)?.abort();
+      enCours.delete(data.id);
       reveil();
     } else if (data.type === "dessiner") {
-      const images = [];
-      for (const blob of data.images) images.push(blob && await vignette(blob, data.cote));
-      postMessage({ type: "images", images }, images.filter(Boolean));
+      dessiner(data);
     } else if (data.type === "compter") {
-      try {
-        postMessage({ type: "compte", changes: await changees(data.fichier, data.copie) });
-      } catch (e) {
-        postMessage({ type: "arret", raison: `${e.name}: ${e.message}` }); // the file has gone, say
+      compter(data);
+    } else if (data.type === "executer" || data.type === "pas") {
+      // Ended before its turn, it does not start.
+      const signal = commencer(data.id);
+      const courir = data.type === "executer" ? executerUneCourse : commencerUnPas;
+      memoire ??= atelier(data.maximum);
+      memoire.tour((m) => !signal.aborted && courir(fabrique, m, data, signal));
+    } else if (data.type === "etape" && auPas?.id === data.id) {
+      auPas.etape();
+    }
+  };
+  postMessage({ type: "ecoute" });
+}
+
+// A run's signal, which "arreter" aborts.
+function commencer(id) {
+  const controleur = new AbortController();
+  enCours.set(id, controleur);
+  return controleur.signal;
+}
+
+// What a run sends, unless it has been ended meanwhile.
+function dire(id, message, transfert = []) {
+  if (enCours.has(id)) postMessage({ ...message, id }, transfert);
+}
+const raisonDe = (e) => `${e.name}: ${e.message}`;
+
+async function dessiner({ id, images, cote }) {
+  const dessinees = [];
+  for (const blob of images) dessinees.push(blob && await vignette(blob, cote));
+  postMessage({ type: "images", id, images: dessinees }, dessinees.filter(Boolean));
+}
+
+async function compter({ id, fichier, copie }) {
+  const signal = commencer(id);
+  try {
+    dire(id, { type: "compte", changes: await changees(fichier, copie, signal) });
+  } catch (e) {
+    dire(id, { type: "arret", raison: raisonDe(e) }); // the file has gone, say
+  }
+  enCours.delete(id);
+}
+
+// The bytes that the page sends for run `id`, as a source of chunks. Once
+// its reader has had enough, what is left of the range is let go, so that
+// the next range starts with its own; an ended run's reader fails.
+function octetsDeLaPage(id, signal) {
+  return async function* (debut, fin) {
+    dire(id, { type: "lire", debut, fin });
+    let dernier = false;
+    const suivant = async () => {
+      for (;;) {
+        signal.throwIfAborted();
+        while (morceauxRecus.length > 0 && morceauxRecus[0].id !== id) morceauxRecus.shift(); // an ended run's
+        if (morceauxRecus.length > 0) break;
+        await new Promise((resolve) => (reveil = resolve));
       }
-    } else if (data.type === "executer") {
-      postMessage({ type: "parti" });
-      await executerUneCourse(fabrique, data);
-    } else if (data.type === "pas") {
-      postMessage({ type: "parti" });
-      programmePas = await commencerUnPas(fabrique, data);
-    } else if (data.type === "etape") {
-      await faireUneEtape();
+      const morceau = morceauxRecus.shift();
+      dernier = morceau.dernier;
+      return new Uint8Array(morceau.octets);
+    };
+    try {
+      while (!dernier) yield await suivant();
+    } finally {
+      while (!dernier && !signal.aborted) await suivant();
     }
   };
 }
 
-// The bytes that the page sends, as a source of chunks. Once its reader
-// has had enough, what is left of the range is let go, so that the next
-// range starts with its own.
-async function* octetsDeLaPage(debut, fin) {
-  postMessage({ type: "lire", debut, fin });
-  let dernier = false;
-  const suivant = async () => {
-    while (morceauxRecus.length === 0) await new Promise((resolve) => (reveil = resolve));
-    const morceau = morceauxRecus.shift();
-    dernier = morceau.dernier;
-    return new Uint8Array(morceau.octets);
-  };
-  try {
-    while (!dernier) yield await suivant();
-  } finally {
-    while (!dernier) await suivant();
-  }
-}
-
 // The file's slices where this worker may read it, or else the page's.
-async function sourceLisible(fichier) {
+async function sourceLisible(id, fichier, signal) {
   const source = sourceDe(fichier);
   try {
     await rassembler(source(0, 1), 1);
-    return source;
+    return { source, enOctets: false };
   } catch {
-    return octetsDeLaPage;
+    return { source: octetsDeLaPage(id, signal), enOctets: true };
   }
 }
 
-async function executerUneCourse(fabrique, { fichier, cote }) {
-  const source = await sourceLisible(fichier);
-  const enOctets = source === octetsDeLaPage;
-  const avance = (lu, sur) => postMessage({ type: "avance", lu, sur });
+async function executerUneCourse(fabrique, memoire, { id, fichier, cote }, signal) {
   let fin;
+  dire(id, { type: "parti" });
   try {
-    fin = await tourner(fabrique, fichier, source, { cote, enOctets, avance });
+    const { source, enOctets } = await sourceLisible(id, fichier, signal);
+    const avance = (lu, sur) => dire(id, { type: "avance", lu, sur });
+    fin = await tourner(fabrique, fichier, source, { cote, enOctets, avance, memoire, signal });
+    // As bitmaps, which the page shows without a copy.
+    const images = await Promise.all(fin.images.map((image) => image && createImageBitmap(image).catch(() => null)));
+    const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
+    dire(id, { type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
   } catch (e) {
-    postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
-    return;
+    dire(id, { type: "arret", raison: raisonDe(e) });
   }
-  // As bitmaps, which the page shows without a copy.
-  const images = await Promise.all(fin.images.map((image) => image && createImageBitmap(image).catch(() => null)));
-  const parties = enOctets ? fin.copie.map((p) => p.buffer) : [];
-  postMessage({ type: "fin", ...fin, copie: enOctets ? parties : fin.copie, images }, [...images.filter(Boolean), ...parties]);
+  enCours.delete(id);
 }
 
-async function commencerUnPas(fabrique, { fichier }) {
-  const source = await sourceLisible(fichier);
+// The stepped run keeps the memory until it ends: at its last stage, on a
+// failure, or when the page ends it.
+async function commencerUnPas(fabrique, memoire, { id, fichier }, signal) {
+  let pas;
   try {
-    const programme = await commencerPas(fabrique, TEXTE_MAIN, fichier, source, { enOctets: source === octetsDeLaPage });
-    postMessage({ type: "pret", etat: programme.etat });
-    return programme;
+    const { source, enOctets } = await sourceLisible(id, fichier, signal);
+    pas = jusquALaFin(await commencerPas(fabrique, TEXTE_MAIN, fichier, source, { enOctets, memoire, signal }), signal);
   } catch (e) {
-    postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
-    return null;
-  }
-}
-
-async function faireUneEtape() {
-  let fait;
-  try {
-    fait = await programmePas.suivante();
-  } catch (e) {
-    postMessage({ type: "arret", raison: `${e.name}: ${e.message}` });
+    dire(id, { type: "arret", raison: raisonDe(e) });
+    enCours.delete(id);
     return;
   }
-  const parties = Array.isArray(fait.copie) ? fait.copie.map((p) => p.buffer) : [];
-  postMessage({ type: "fait", ...fait, copie: Array.isArray(fait.copie) ? parties : fait.copie }, parties);
+  auPas = { id, etape: () => faireUneEtape(id, pas) };
+  dire(id, { type: "pret", etat: pas.etat });
+  await pas.fin;
+  if (auPas?.id === id) auPas = null;
+}
+
+async function faireUneEtape(id, pas) {
+  try {
+    const fait = await pas.suivante();
+    const parties = Array.isArray(fait.copie) ? fait.copie.map((p) => p.buffer) : [];
+    dire(id, { type: "fait", ...fait, copie: Array.isArray(fait.copie) ? parties : fait.copie }, parties);
+    if (fait.copie !== null) enCours.delete(id);
+  } catch (e) {
+    dire(id, { type: "arret", raison: raisonDe(e) });
+    enCours.delete(id);
+  }
 }

@@ -9,7 +9,9 @@ export const LECTURE = 16 << 20;
 export const TRANCHE = 4 << 20;
 
 // The chunks of a blob as they are read. Each one holds until the next is
-// asked for, unless it was handed over meanwhile.
+// asked for, unless it was handed over meanwhile. The buffer is no larger
+// than the blob: a small read must not make a large one (and WebKit, which
+// has no byte stream, makes its own).
 export async function* morceaux(blob) {
   const flux = blob.stream();
   let byob = null;
@@ -19,13 +21,14 @@ export async function* morceaux(blob) {
     // not a byte stream: WebKit's
   }
   const lecteur = byob ?? flux.getReader();
+  const taille = Math.max(1, Math.min(LECTURE, blob.size));
   try {
-    let tampon = new ArrayBuffer(LECTURE);
+    let tampon = byob && new ArrayBuffer(taille);
     for (;;) {
       const { value, done } = await (byob ? byob.read(new Uint8Array(tampon)) : lecteur.read());
       if (done) return;
       yield value;
-      if (byob) tampon = value.buffer.byteLength > 0 ? value.buffer : new ArrayBuffer(LECTURE);
+      if (byob) tampon = value.buffer.byteLength > 0 ? value.buffer : new ArrayBuffer(taille);
     }
   } finally {
     lecteur.cancel().catch(() => {}); // where the reading stopped short

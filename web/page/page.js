@@ -31,7 +31,7 @@ export function page(fabrique, script) {
     cadres: [par("image-originale"), par("image-copie")],
   });
   cote = Math.max(screen.width, screen.height) * devicePixelRatio;
-  preparerLesTravailleurs(script);
+  preparerLesTravailleurs(script, Number(par("memoire").dataset.octets));
   sections.octets = vueDesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
   sections.pasAPas = sectionPasAPas(fabrique);

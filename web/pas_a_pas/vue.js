@@ -93,7 +93,7 @@ async function avancerPas(fabrique, jusquAuBout) {
       if (c.tour.signal.aborted) return;
       montrerPas(c, fait);
     } while (jusquAuBout && c.numero < derniere);
-    if (c.numero === derniere) c.programme = null; // its memory goes with it, where it ran on the page
+    if (c.numero === derniere) c.programme = null;
   } catch {
     if (c.tour.signal.aborted) return;
     c.numero = derniere;

@@ -31,18 +31,20 @@ elseif(BALLON_WASM STREQUAL "page")
   # memory aside; a larger one it refuses as a failed allocation. Chromium
   # keeps no copy much larger anyway (web/noyau/telechargement.js), and a
   # tab holds the picture about four times over.
-  # A new instance for each run (MODULARIZE), and no eval, which the page's
-  # policy forbids. It runs in a worker, or on the page where a worker cannot
-  # start (web/execution/client.js).
+  # A new instance for each run (MODULARIZE), on a memory that the page
+  # makes once for each kind of run and hands to each instance in turn
+  # (IMPORTED_MEMORY), and no eval, which the page's policy forbids. It runs
+  # in a worker, or on the page where a worker cannot start
+  # (web/execution/client.js). The page states the memory's size and makes
+  # it from what the assembler writes there.
   set(page_memory_mib 512)
   math(EXPR page_memory "${page_memory_mib} << 20")
-  set(page_memory_text "${page_memory_mib} Mio") # as the page states it
   # Its reads of ballon.BMP wait for the file's bytes (Asyncify), which the
   # browser reads straight into its buffer (lecture_asynchrone.js): no
   # other whole copy of the picture is made, nor faulted in.
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
-    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS,ccall -sMAXIMUM_MEMORY=${page_memory}
+    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS,ccall -sMAXIMUM_MEMORY=${page_memory} -sIMPORTED_MEMORY
     -sASYNCIFY -sASYNCIFY_IMPORTS=wasi_snapshot_preview1.fd_read
     --js-library ${CMAKE_CURRENT_LIST_DIR}/lecture_asynchrone.js)
   set_property(TARGET ballon_jaune APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/lecture_asynchrone.js)
@@ -78,7 +80,7 @@ elseif(BALLON_WASM STREQUAL "page")
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} web/assemble.mjs web/page/page.html $<TARGET_FILE:ballon_jaune> ${bundle} ${page}
-            ${page_memory_text}
+            ${page_memory}
     DEPENDS ballon_jaune ${bundle} web/assemble.mjs web/page/page.html web/page/page.css
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
