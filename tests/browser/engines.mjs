@@ -48,9 +48,9 @@ export function missing(name) {
 }
 
 // o: { work (a folder for the profile), downloads, step and run (time
-// limits in ms), note (what to say where a step is done otherwise), setup
-// (a function run in the page once loaded) }. The engine's pid is the root
-// of its processes.
+// limits in ms), note (what to say where a step is done otherwise) }. The
+// engine's pid is the root of its processes. Each step that waits on the
+// page does so within 2 × step (guard()).
 export function startEngine(name, o) {
   return name === "webkit" ? webkitEngine(o) : puppeteerEngine(name, o);
 }
@@ -63,6 +63,21 @@ const within = (ms, what, promise) => {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 };
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Every step that waits on the page, within its limit: a tab whose page has
+// stopped answering is marked `hung`, so that nothing more is asked of it.
+const guarded = (tab, ms, what, promise) => within(ms, what, promise).catch((e) => {
+  tab.hung ||= /no answer/.test(e.message);
+  throw e;
+});
+// The tab's steps, each guarded.
+function guard(tab, ms) {
+  for (const step of ["run", "choose", "resize", "key", "clickAt", "chooseWithKeyboard", "screenshot", "screenshotOf"]) {
+    const plain = tab[step];
+    tab[step] = (...a) => guarded(tab, ms, `the page (${step})`, plain.apply(tab, a));
+  }
+  return tab;
+}
 
 async function freePort() {
   const server = net.createServer();
@@ -121,18 +136,13 @@ async function puppeteerEngine(name, o) {
       page.on("console", (m) => {
         if (m.type() === "error" || m.type() === "warn") stray.push(`console ${m.type()}: ${m.text()}`);
       });
-      await page.evaluateOnNewDocument(() => {
-        document.addEventListener("securitypolicyviolation", (e) => {
-          console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI}`);
-        });
-      });
       await page.goto(url, { waitUntil: "load" });
-      if (o.setup) await page.evaluate(o.setup);
       // Keys reach a tab in the background, but its file chooser does not open.
       await page.bringToFront();
-      return {
+      const tab = {
         stray,
-        run: (fn, ...a) => within(o.step * 2, "the page", page.evaluate(fn, ...a)),
+        hung: false,
+        run: (fn, ...a) => page.evaluate(fn, ...a),
         choose: async (file) => (await page.$("#fichier")).uploadFile(file),
         resize: (w, h) => page.setViewport({ width: w, height: h }),
         // Firefox knows the space bar as " ", not "Space". A chord such as
@@ -174,6 +184,7 @@ async function puppeteerEngine(name, o) {
         screenshotOf: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
         close: () => page.close(),
       };
+      return guard(tab, o.step * 2);
     },
   };
 }
@@ -230,10 +241,10 @@ async function webkitEngine(o) {
       // A page that has hung would hold the next load for ever: say so here.
       await within(5000, "the page shown before", driver.executeScript("return document.readyState"));
       await driver.manage().window().setRect({ width, height });
-      await driver.get(url);
       const tab = {
         stray: [],
-        run: (fn, ...a) => within(o.step * 2, "the page", driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a)),
+        hung: false,
+        run: (fn, ...a) => driver.executeScript(`return (${fn}).apply(null, arguments)`, ...a),
         choose: (file) => driver.findElement(By.id("fichier")).sendKeys(file),
         resize: (w, h) => driver.manage().window().setRect({ width: w, height: h }),
         key(k) {
@@ -263,7 +274,8 @@ async function webkitEngine(o) {
           fs.writeFileSync(file, Buffer.from(await driver.findElement(By.css(selector)).takeScreenshot(), "base64")),
         close: async () => {},
       };
-      if (o.setup) await tab.run(o.setup);
+      guard(tab, o.step * 2);
+      await driver.get(url);
       return tab;
     },
   };

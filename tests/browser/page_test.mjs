@@ -6,7 +6,8 @@
 // ENGINE is chromium (Debian's, over CDP), firefox (Debian's firefox-esr,
 // over WebDriver BiDi) or webkit (WebKitGTK's MiniBrowser, Safari's engine,
 // through WebKitWebDriver under xvfb-run). The page is copied alone into an
-// empty folder and opened from there through file://. Each fixture is chosen
+// empty folder, with the test's recorder ahead of its script, and opened
+// from there through file://, afresh for each check. Each fixture is chosen
 // in the file input (one is dropped on the page, one is chosen with the
 // keyboard alone); the console text must be the native program's standard
 // output exactly, the download its ballon_jaune.BMP byte for byte, and the
@@ -26,7 +27,6 @@
 // failure. One line per case, then "N passed, N failed"; exit status 1 on a
 // failure.
 import { createRequire } from "node:module";
-import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
@@ -69,27 +69,15 @@ const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 
 let passed = 0;
 let failed = 0;
-let hung = null; // the first check where WebKit's page stopped answering
 let engine;
 const report = (ok, name, why) => {
   if (ok) passed++;
   else failed++;
-  if (!ok && !hung && engineName === "webkit" && /no answer|^TimeoutError/.test(why)) hung = name;
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : `: ${why}`}`);
 };
 const note = (text) => console.log(`note: ${engineName}: ${text}`);
-// WebKitGTK's page has stopped answering for good now and then, on a loaded
-// machine, in "Pas à pas" or in a check after it, and never in Chromium or
-// Firefox; why is not known. The whole suite then runs once more, in a new
-// MiniBrowser, and that run says.
 const finish = () => {
   console.log(`${passed} passed, ${failed} failed`);
-  if (failed && hung && !process.env.BALLON_WEBKIT_AGAIN) {
-    note(`the page stopped answering at "${hung}": the whole suite runs once more`);
-    const again = spawnSync(process.execPath, process.argv.slice(1),
-      { stdio: "inherit", env: { ...process.env, BALLON_WEBKIT_AGAIN: "1" } });
-    process.exit(again.status ?? 1);
-  }
   process.exit(failed === 0 ? 0 : 1);
 };
 let work; // the temporary folder, removed at the end whatever happens
@@ -117,10 +105,10 @@ work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-page-"));
 const site = path.join(work, "site");
 fs.mkdirSync(site);
 const pageFile = path.join(site, "ballon_jaune.html");
-fs.copyFileSync(pageArg, pageFile);
 const pageUrl = pathToFileURL(pageFile).href;
 const noWorkerFile = path.join(site, "sans_travailleur.html");
-const html = fs.readFileSync(pageFile, "utf8");
+const html = withRecorder(fs.readFileSync(pageArg, "utf8"));
+fs.writeFileSync(pageFile, html);
 if (!html.includes("worker-src blob:; ")) throw new Error("the page's policy has no worker-src blob:");
 fs.writeFileSync(noWorkerFile, html.replace("worker-src blob:; ", ""));
 const noWorkerUrl = pathToFileURL(noWorkerFile).href;
@@ -133,17 +121,24 @@ for (const c of cases) {
 const downloads = path.join(work, "downloads");
 fs.mkdirSync(downloads);
 
-// Installed in the page once it has loaded, in every engine alike: a record
-// of the status line's texts, and of what no driver reports in WebKit (its
-// console, script errors, policy violations, requests, dialogs).
+// The test's copy of the page runs recorder() first, just after the
+// policy, which allows it by its hash: in every engine alike, a record of
+// the status line's texts, and from the page's first line on, of what no
+// driver reports in WebKit (its console, script errors, policy violations,
+// requests, dialogs). The page's own script and policy are otherwise as
+// built.
+function withRecorder(page) {
+  const script = `(${recorder})();`;
+  const hash = `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
+  const policy = /<meta http-equiv="Content-Security-Policy" content="[^"]*script-src [^"]*">\n/.exec(page);
+  if (!policy) throw new Error("the page has no policy with a script-src");
+  const [at, end] = [policy.index, policy.index + policy[0].length];
+  return page.slice(0, at) + policy[0].replace("script-src ", `script-src ${hash} `) + `<script>${script}</script>\n` + page.slice(end);
+}
+
 function recorder() {
   window.ballonTest = { etats: [], avances: [], stray: [] };
   const stray = (what) => window.ballonTest.stray.push(what);
-  new MutationObserver(() => window.ballonTest.etats.push(document.getElementById("etat").textContent))
-    .observe(document.getElementById("etat"), { childList: true, characterData: true, subtree: true });
-  const avancement = document.getElementById("avancement");
-  new MutationObserver(() => window.ballonTest.avances.push(avancement.value))
-    .observe(avancement, { attributes: true, attributeFilter: ["value"] });
   for (const kind of ["error", "warn"]) {
     const original = console[kind];
     console[kind] = (...words) => {
@@ -158,6 +153,14 @@ function recorder() {
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) if (!/^(blob|data):/.test(e.name)) stray(`request to ${e.name}`);
   }).observe({ type: "resource", buffered: true });
+  document.addEventListener("DOMContentLoaded", () => {
+    const etat = document.getElementById("etat");
+    new MutationObserver(() => window.ballonTest.etats.push(etat.textContent))
+      .observe(etat, { childList: true, characterData: true, subtree: true });
+    const avancement = document.getElementById("avancement");
+    new MutationObserver(() => window.ballonTest.avances.push(avancement.value))
+      .observe(avancement, { attributes: true, attributeFilter: ["value"] });
+  });
 }
 
 // Waits until `file` is there, with no .part beside it, and its size has
@@ -179,21 +182,27 @@ async function downloaded(dir, file) {
 // Waits for the run on `file` to end, and for both pictures to be settled.
 async function settled(tab, file, timeout = STEP) {
   const end = Date.now() + timeout;
+  tab.doing = `waiting for the run on ${file} to end`;
   for (;;) {
-    const done = await tab.run((name) => {
+    const { done, etat } = await tab.run((name) => {
       const etat = document.getElementById("etat").textContent;
-      if (etat.startsWith("Impossible") || etat.includes("arrêté")) return true;
+      if (etat.startsWith("Impossible") || etat.includes("arrêté")) return { done: true, etat };
       const cadres = [...document.querySelectorAll(".cadre")];
-      return etat === `Terminé\u00a0: ${name} traité.` && cadres.every((c) => c.childElementCount > 0);
+      return { done: etat === `Terminé\u00a0: ${name} traité.` && cadres.every((c) => c.childElementCount > 0), etat };
     }, file);
-    if (done) return;
-    if (Date.now() > end) throw new Error(`the run on ${file} not over in ${timeout / 1000} s`);
+    if (done) {
+      tab.doing = "";
+      return;
+    }
+    tab.doing = `waiting for the run on ${file} to end, the status "${etat}"`;
+    if (Date.now() > end) throw new Error(`the run on ${file} not over in ${timeout / 1000} s: the status "${etat}"`);
     await sleep(100);
   }
 }
 
 async function choose(tab, c) {
   await tab.run(() => Object.assign(window.ballonTest, { etats: [], avances: [] }));
+  tab.doing = `choosing ${c.file}`;
   await tab.choose(c.path);
   await settled(tab, c.file, c.slow ? RUN : STEP);
 }
@@ -334,13 +343,37 @@ function explained(got, c) {
   return [`the section's line ${at + 1} is ${JSON.stringify(lines[at] ?? "(nothing)")}, not ${JSON.stringify(want[at] ?? "(nothing)")}`];
 }
 
+// A check: fn() gives its failures as a string, "" for none. One that
+// throws fails, and what it says names where the page was; the browser is
+// then made anew for the next checks, so that a page that has stopped
+// answering holds up no other.
 async function check(name, fn, c = {}) {
+  const started = Date.now();
+  const took = () => `[${((Date.now() - started) / 1000).toFixed(1)} s]`;
   try {
     const why = await fn();
-    report(!why, c.note ? `${name} (${c.note})` : name, why);
+    report(!why, `${c.note ? `${name} (${c.note})` : name} ${took()}`, why);
   } catch (e) {
     // A driver's error may have no message: its name then says what it was.
-    report(false, name, `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}`);
+    report(false, `${name} ${took()}`, `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}${e.where ? ` (${e.where})` : ""}`);
+    note(`a new browser for the checks after "${name}"`);
+    engine.kill();
+    engine = await startEngine(engineName, engineOptions);
+  }
+}
+
+// fn(tab) on a fresh load of `url`, the tab closed after it however it ends,
+// its stray records kept but those that expected(record) says are the
+// check's own.
+async function withTab(url, fn, expected) {
+  const tab = await engine.open(url);
+  try {
+    return await fn(tab);
+  } catch (e) {
+    if (tab.doing) e.where = `the page ${tab.hung ? "stopped answering" : "was"} ${tab.doing}`;
+    throw e;
+  } finally {
+    await closeTab(tab, expected);
   }
 }
 
@@ -354,25 +387,32 @@ async function axe(tab) {
 const stray = []; // from every tab: requests beyond the page, policy violations, script errors, dialogs
 const released = new Set(); // blob: URLs that the test itself tries after their release
 async function closeTab(tab, expected = () => false) {
-  const inPage = await tab.run(() => window.ballonTest.stray).catch(() => []);
+  const inPage = tab.hung ? [] : await tab.run(() => window.ballonTest.stray).catch(() => []);
   const tried = (s) => [...released].some((href) => s.includes(href));
   stray.push(...[...tab.stray, ...inPage].filter((s) => !expected(s) && !tried(s)));
-  await tab.close();
+  await tab.close().catch(() => {}); // the browser gone with its page, say
 }
 
+const engineOptions = { work, downloads, step: STEP, run: RUN, note };
 try {
-  engine = await startEngine(engineName, { work, downloads, step: STEP, run: RUN, note, setup: recorder });
+  engine = await startEngine(engineName, engineOptions);
   for (const c of cases) c.want = runNative(native, c);
 
   const picture = { name: "balloon", file: "ballon-rouge.bmp", bytes: balloon(160, 200) };
-  picture.path = path.join(fixtures, picture.file);
-  fs.writeFileSync(picture.path, picture.bytes);
-  picture.want = runNative(native, picture);
+  const striped = { name: "striped balloon", file: "ballon-raye.bmp", bytes: balloon(161, 200) };
+  for (const c of [picture, striped]) {
+    c.path = path.join(fixtures, c.file);
+    fs.writeFileSync(c.path, c.bytes);
+    c.want = runNative(native, c);
+  }
+  const five = cases.find((x) => x.file === "cinq.BMP");
+  const largest = cases.at(-1);
+  if (engineName === "webkit")
+    note("a worker of a page opened from disk may read no file: the page reads each one and hands its bytes over");
 
-  // With the keyboard alone, on a fresh page: Tab to the input, Space for
-  // the file chooser, Tab to the link, Enter: the file saved is the copy.
-  await check("with the keyboard alone: choose, run and download", async () => {
-    const tab = await engine.open(pageUrl);
+  // With the keyboard alone: Tab to the input, Space for the file chooser,
+  // Tab to the link, Enter: the file saved is the copy.
+  await check("with the keyboard alone: choose, run and download", () => withTab(pageUrl, async (tab) => {
     await tab.key("Tab");
     const focused = await tab.run(() => document.activeElement.id);
     if (focused !== "fichier") return `Tab first reaches "${focused}", not the file input`;
@@ -383,56 +423,58 @@ try {
     if (link !== "ballon_jaune.BMP") return `the next Tab reaches "${link}", not the download link`;
     await tab.key("Enter");
     const saved = await downloaded(downloads, "ballon_jaune.BMP");
-    await closeTab(tab);
     return sha256(fs.readFileSync(saved)) === picture.want.copy.sha256 ? "" : "the saved file is not the program's copy";
-  });
+  }));
 
-  if (engineName === "webkit")
-    note("a worker of a page opened from disk may read no file: the page reads each one and hands its bytes over");
-  const tab = await engine.open(pageUrl);
-  await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => axe(tab));
-  await check("the page states the program's memory as the tests take it", async () => {
+  await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => withTab(pageUrl, axe));
+  await check("the page states the program's memory as the tests take it", () => withTab(pageUrl, async (tab) => {
     const text = await tab.run(() => document.getElementById("memoire").textContent);
     return text === PAGE_MEMORY.text && PAGE_MEMORY.text === `${PAGE_MEMORY.bytes / 2 ** 20} Mio` ? "" :
       `it says ${text}, where the tests take ${PAGE_MEMORY.bytes} bytes (${PAGE_MEMORY.text})`;
-  });
+  }));
 
-  // Each fixture chosen in the file input, one after the other on one page load.
+  // Each fixture chosen in the file input. On the largest, "Tous les octets"
+  // (tests/browser/octets.mjs) holds few cells wherever it is scrolled.
   for (const c of cases) {
-    await check(`${c.name} (${c.bytes.length} bytes)`, async () => {
+    const name = `${c.name} (${c.bytes.length} bytes)${c === largest ? ", at most 2,000 cells in the document" : ""}`;
+    await check(name, () => withTab(pageUrl, async (tab) => {
       await choose(tab, c);
       const got = await shown(tab, c.drawn);
-      const d = [...differences(got, c.want, c), ...explained(got, c)];
-      return [...d, ...await octets.gridShown(tab, c, { kept: !c.note })].join("; ");
-    }, c);
+      const d = [...differences(got, c.want, c), ...explained(got, c), ...await octets.gridShown(tab, c, { kept: !c.note })];
+      if (c === largest) d.push(...await octets.fewCells(tab, c.bytes.length));
+      return d.join("; ");
+    }), c);
   }
 
-  // The section "Tous les octets" (tests/browser/octets.mjs), on the
-  // largest picture, which the page shows last, then on a striped one.
-  await check("at most 2,000 cells in the document on the largest picture",
-    async () => (await octets.fewCells(tab, cases.at(-1).bytes.length)).join("; "));
-  await check("a click on a known pixel of each picture selects its bytes", async () => {
-    const c = cases.find((x) => x.file === "cinq.BMP");
-    await choose(tab, c);
+  // "Tous les octets" on a small picture.
+  await check("a click on a known pixel of each picture selects its bytes", () => withTab(pageUrl, async (tab) => {
+    await choose(tab, five);
     return (await octets.pixelsClicked(tab, { width: 5, height: 3 }, [2, 1])).join("; ");
-  });
-  await check("the explanation's field and group select their bytes",
-    async () => (await octets.fieldsChosen(tab, 54)).join("; "));
+  }));
+  await check("the explanation's field and group select their bytes", () => withTab(pageUrl, async (tab) => {
+    await choose(tab, five);
+    return (await octets.fieldsChosen(tab, 54)).join("; ");
+  }));
   await check("the keyboard in the grid: Ctrl+End to the last byte, Ctrl+Home, Tab, \"Aller à l'octet\"",
-    async () => (await octets.keyboardThrough(tab, cases.find((x) => x.file === "cinq.BMP").bytes.length)).join("; "));
+    () => withTab(pageUrl, async (tab) => {
+      await choose(tab, five);
+      return (await octets.keyboardThrough(tab, five.bytes.length)).join("; ");
+    }));
 
   // A new choice ends the run going on: only the second file's run shows.
-  await check("a file chosen during a run ends that run", async () => {
-    // Under another name: the same file chosen again is no change.
-    const big = { file: "grande-bis.bmp", path: path.join(fixtures, "grande-bis.bmp") };
-    fs.linkSync(cases.at(-1).path, big.path);
+  // The first under another name: the same file chosen again is no change.
+  const big = { file: "grande-bis.bmp", path: path.join(fixtures, "grande-bis.bmp") };
+  fs.linkSync(largest.path, big.path);
+  await check("a file chosen during a run ends that run", () => withTab(pageUrl, async (tab) => {
+    tab.doing = `choosing ${big.file}`;
     await tab.choose(big.path);
+    tab.doing = `waiting for the run on ${big.file} to start`;
     await tab.run(() => new Promise((resolve) => {
       const wait = () => (document.getElementById("etat").textContent.startsWith("Le programme") ? resolve() : setTimeout(wait, 10));
       wait();
     }));
-    // From the second choice on, only its run may speak: a worker of the
-    // first left running would go on saying how far it has read.
+    // From the second choice on, only its run may speak: a run of the
+    // first left going would go on saying how far it has read.
     await tab.run(() => document.getElementById("fichier").addEventListener("change", () => (window.ballonTest.etats = []),
       { capture: true, once: true }));
     await choose(tab, picture);
@@ -441,10 +483,10 @@ try {
     const stale = got.etats.filter((e) => e.includes(big.file));
     if (stale.length) d.push(`the first run went on: ${stale.join(" | ")}`);
     return d.join("; ");
-  });
+  }));
 
   // A second run shows nothing of the first, and frees its copy.
-  await check("two runs in a row on one page load", async () => {
+  await check("two runs in a row on one page load", () => withTab(pageUrl, async (tab) => {
     await choose(tab, cases[2]);
     const first = await shown(tab);
     await choose(tab, picture);
@@ -453,14 +495,12 @@ try {
     const old = await tab.run((href) => fetch(href).then(() => "still there", () => "released"), first.copy.href);
     if (old !== "released") d.push("the first copy's blob: URL is still there");
     return d.join("; ");
-  });
+  }));
 
   // The section on a striped picture, 161 pixels wide, for the README; then
   // the page on the balloon.
-  await check("after a run: the screenshots and no WCAG 2.1 A/AA violation", async () => {
+  await check("after a run: the screenshots and no WCAG 2.1 A/AA violation", () => withTab(pageUrl, async (tab) => {
     fs.mkdirSync(outDir, { recursive: true });
-    const striped = { file: "ballon-raye.bmp", path: path.join(fixtures, "ballon-raye.bmp") };
-    fs.writeFileSync(striped.path, balloon(161, 200));
     await choose(tab, striped);
     await tab.screenshotOf("#explication", path.join(outDir, "explication.png"));
     await octets.aPixelChosen(tab); // the grid open, a byte chosen
@@ -473,58 +513,43 @@ try {
     await tab.screenshot(path.join(outDir, "page.png"));
     await tab.resize(1000, 800);
     return [first, await axe(tab)].filter(Boolean).join("; ");
-  });
+  }));
 
-  await check("on a phone's width (360 px) nothing scrolls sideways", async () => {
+  await check("on a phone's width (360 px) nothing scrolls sideways, after a run", () => withTab(pageUrl, async (tab) => {
+    await choose(tab, striped);
     await tab.resize(360, 740);
     const { inner, wide } = await tab.run(() => ({ inner: innerWidth, wide: document.documentElement.scrollWidth }));
     if (inner > 360) note(`its window is ${inner} px wide at the narrowest: checked at that width`);
     await tab.resize(1000, 800);
     return wide > inner ? `the page is ${wide} px wide in a window of ${inner}` : "";
-  });
-  await closeTab(tab);
+  }));
 
-  // "Pas à pas" (pas_a_pas.mjs), on a page of its own; the screenshot for the README.
-  {
-    const stepping = await engine.open(pageUrl);
-    const o = { choose, axe, step: STEP };
-    fs.mkdirSync(outDir, { recursive: true });
-    for (const c of cases.filter((x) => ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp"].includes(x.file)))
-      await check(`"Pas à pas": ${c.name}, stepped to its end with the keyboard`, () => stepThrough(stepping, c, o));
-    await check('"Pas à pas": the balloon stepped to its end, then again after "Recommencer"', async () =>
-      [await stepThrough(stepping, picture, { ...o, shot: { after: "colorer_image", file: path.join(outDir, "pas-a-pas.png") } }),
-        await restart(stepping, picture, o)].filter(Boolean).join("; "));
-    await check('"Pas à pas": a new choice ends the stepped run', () => newChoice(stepping, cases[3], cases[0], o));
-    await closeTab(stepping);
-  }
+  // "Pas à pas" (pas_a_pas.mjs); the screenshot for the README.
+  const o = { choose, axe, step: STEP };
+  for (const c of cases.filter((x) => ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp"].includes(x.file)))
+    await check(`"Pas à pas": ${c.name}, stepped to its end with the keyboard`, () => withTab(pageUrl, (tab) => stepThrough(tab, c, o)));
+  await check('"Pas à pas": the balloon stepped to its end, then again after "Recommencer"', () => withTab(pageUrl, async (tab) =>
+    [await stepThrough(tab, picture, { ...o, shot: { after: "colorer_image", file: path.join(outDir, "pas-a-pas.png") } }),
+      await restart(tab, picture, o)].filter(Boolean).join("; ")));
+  await check('"Pas à pas": a new choice ends the stepped run', () => withTab(pageUrl, (tab) => newChoice(tab, cases[3], cases[0], o)));
 
-  await check("a file dropped on the page", async () => {
-    const fresh = await engine.open(pageUrl);
+  await check("a file dropped on the page", () => withTab(pageUrl, async (tab) => {
     const c = cases[1];
-    await fresh.run(() => (window.ballonTest.etats = []));
-    await fresh.drop(c);
-    await settled(fresh, c.file);
-    const d = differences(await shown(fresh), c.want, { ...c, drawn: false });
-    await closeTab(fresh);
-    return d.join("; ");
-  });
+    await tab.run(() => (window.ballonTest.etats = []));
+    await tab.drop(c);
+    await settled(tab, c.file);
+    return differences(await shown(tab), c.want, { ...c, drawn: false }).join("; ");
+  }));
 
   // A policy without worker-src: the program runs on the page, as it did
   // before its worker, and the page says so.
-  await check("where the policy refuses a worker, the program runs on the page", async () => {
-    const fresh = await engine.open(noWorkerUrl);
-    await choose(fresh, cases[2]);
-    const d = differences(await shown(fresh, true), cases[2].want, cases[2], { worker: false });
-    await closeTab(fresh, (s) => /worker/i.test(s)); // the refusal itself
-    return d.join("; ");
-  });
-
-  await check('"Pas à pas" where the policy refuses a worker: on the page', async () => {
-    const fresh = await engine.open(noWorkerUrl);
-    const d = await stepThrough(fresh, cases[3], { choose, axe, step: STEP });
-    await closeTab(fresh, (s) => /worker/i.test(s));
-    return d;
-  });
+  const refusal = (s) => /worker/i.test(s); // the refusal itself
+  await check("where the policy refuses a worker, the program runs on the page", () => withTab(noWorkerUrl, async (tab) => {
+    await choose(tab, cases[2]);
+    return differences(await shown(tab, true), cases[2].want, cases[2], { worker: false }).join("; ");
+  }, refusal));
+  await check('"Pas à pas" where the policy refuses a worker: on the page', () =>
+    withTab(noWorkerUrl, (tab) => stepThrough(tab, cases[3], o), refusal));
 
   await check("no request beyond the page, no dialog, no policy violation, no script error",
     () => [...new Set(stray)].slice(0, 10).join("; "));

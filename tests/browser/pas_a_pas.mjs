@@ -11,9 +11,13 @@ import { typography } from "../page/textes.mjs";
 // Polls `fn` in the page until it gives a truthy value, which it returns.
 async function until(tab, what, timeout, fn, ...args) {
   const end = Date.now() + timeout;
+  tab.doing = `in "Pas à pas", waiting for: ${what}`;
   for (;;) {
     const got = await tab.run(fn, ...args);
-    if (got) return got;
+    if (got) {
+      tab.doing = "";
+      return got;
+    }
     if (Date.now() > end) throw new Error(`${what}: not so after ${timeout / 1000} s`);
     await sleep(100);
   }
