@@ -4,24 +4,27 @@
 // (web/wasm/wasm.cmake); the policy allows exactly these two, and a worker
 // made from them, and nothing from elsewhere.
 //
-//   node web/assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML MEMORY
+//   node web/assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML INITIAL MAXIMUM
 //
-// MEMORY is the program's memory limit in bytes, a whole number of MiB: the
-// page states it in words and gives it to its script as a number.
+// INITIAL and MAXIMUM are the program's memory at first and at most, in
+// bytes, each a whole number of MiB: the page states the limit in words, and
+// gives both to its script, which makes the memory.
 // The style sits beside the template, as page.css.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 
 const args = process.argv.slice(2);
-if (args.length !== 5) {
-  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML MEMORY");
+if (args.length !== 6) {
+  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML INITIAL MAXIMUM");
   process.exit(2);
 }
-const [template, programJs, bundleJs, out, memory] = args;
-if (!/^[1-9][0-9]*$/.test(memory) || Number(memory) % 2 ** 20 !== 0) {
-  console.error(`assemble.mjs: the memory limit is ${memory}, not a whole number of MiB in bytes`);
-  process.exit(2);
+const [template, programJs, bundleJs, out, initial, maximum] = args;
+for (const size of [initial, maximum]) {
+  if (!/^[1-9][0-9]*$/.test(size) || Number(size) % 2 ** 20 !== 0) {
+    console.error(`assemble.mjs: a memory of ${size} bytes is not a whole number of MiB`);
+    process.exit(2);
+  }
 }
 const read = (path) => readFileSync(path, "utf8");
 const style = read(join(dirname(template), "page.css"));
@@ -51,6 +54,7 @@ const policy = [
   "form-action 'none'",
 ].join("; ");
 
-const fields = { CSP: policy, MEMORY: `${memory / 2 ** 20} Mio`, MEMORY_BYTES: memory, STYLE: style, SCRIPT: script };
-const page = read(template).replace(/@(CSP|MEMORY|MEMORY_BYTES|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
+const fields = { CSP: policy, MEMORY: `${maximum / 2 ** 20} Mio`, MEMORY_INITIAL: initial, MEMORY_MAXIMUM: maximum,
+  STYLE: style, SCRIPT: script };
+const page = read(template).replace(/@(CSP|MEMORY|MEMORY_INITIAL|MEMORY_MAXIMUM|STYLE|SCRIPT)@/g, (_, name) => fields[name]);
 writeFileSync(out, page);

@@ -72,7 +72,7 @@ const guarded = (tab, ms, what, promise) => within(ms, what, promise).catch((e) 
 });
 // The tab's steps, each guarded.
 function guard(tab, ms) {
-  for (const step of ["run", "choose", "resize", "key", "clickAt", "chooseWithKeyboard", "screenshot", "screenshotOf"]) {
+  for (const step of ["run", "choose", "resize", "key", "clickAt", "chooseWithKeyboard", "drop", "screenshot", "screenshotOf", "close"]) {
     const plain = tab[step];
     tab[step] = (...a) => guarded(tab, ms, `the page (${step})`, plain.apply(tab, a));
   }

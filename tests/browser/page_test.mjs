@@ -263,7 +263,7 @@ function shown(tab, drawn = false) {
       const at = (x) => `rgba(${[...x.subarray(4 * k, 4 * k + 4)]})`;
       pixels.push(k < 0 ? "" : `pixel (${k % picture.width}, ${Math.floor(k / picture.width)}) is ${at(a)}, not ${at(b)}`);
     }
-    // The section as lines, as enTexte() writes them (web/explication.js).
+    // The section as lines, as enTexte() writes them (web/noyau/description.js).
     const cell = (e) => [...e.childNodes].map((n) => (n.nodeName === "MARK" ? `[${n.textContent}]` : n.textContent)).join("");
     const explication = [...document.querySelectorAll("#explication-contenu > *")].flatMap((e) => {
       if (e.matches("h3")) return [`### ${e.textContent}`];
@@ -377,8 +377,11 @@ async function withTab(url, fn, expected) {
   }
 }
 
+// axe-core goes into a page once: run again and again, its 500 kB of
+// source leave WebKitGTK's web process with ever more memory mappings
+// (docs/performance.md), until none can be made.
 async function axe(tab) {
-  await tab.run(new Function(axeSource));
+  if (!await tab.run(() => typeof window.axe !== "undefined")) await tab.run(new Function(axeSource));
   const r = await tab.run((tags) => axe.run(document, { runOnly: { type: "tag", values: tags } }).then((r) => r.violations), AXE_TAGS);
   const v = r.map((x) => `${x.id} (${x.nodes.length})`);
   return v.length ? `violations: ${v.join(", ")}` : "";
@@ -390,7 +393,7 @@ async function closeTab(tab, expected = () => false) {
   const inPage = tab.hung ? [] : await tab.run(() => window.ballonTest.stray).catch(() => []);
   const tried = (s) => [...released].some((href) => s.includes(href));
   stray.push(...[...tab.stray, ...inPage].filter((s) => !expected(s) && !tried(s)));
-  await tab.close().catch(() => {}); // the browser gone with its page, say
+  if (!tab.hung) await tab.close().catch(() => {}); // the browser gone with its page, say
 }
 
 const engineOptions = { work, downloads, step: STEP, run: RUN, note };
@@ -428,9 +431,12 @@ try {
 
   await check("axe-core before a run: no WCAG 2.1 A/AA violation", () => withTab(pageUrl, axe));
   await check("the page states the program's memory as the tests take it", () => withTab(pageUrl, async (tab) => {
-    const text = await tab.run(() => document.getElementById("memoire").textContent);
-    return text === PAGE_MEMORY.text && PAGE_MEMORY.text === `${PAGE_MEMORY.bytes / 2 ** 20} Mio` ? "" :
-      `it says ${text}, where the tests take ${PAGE_MEMORY.bytes} bytes (${PAGE_MEMORY.text})`;
+    const { text, maximale } = await tab.run(() => {
+      const memoire = document.getElementById("memoire");
+      return { text: memoire.textContent, maximale: memoire.dataset.maximale };
+    });
+    return text === PAGE_MEMORY.text && maximale === String(PAGE_MEMORY.bytes) ? "" :
+      `it says ${text} and gives its script ${maximale} bytes, where the tests take ${PAGE_MEMORY.bytes} bytes (${PAGE_MEMORY.text})`;
   }));
 
   // Each fixture chosen in the file input. On the largest, "Tous les octets"

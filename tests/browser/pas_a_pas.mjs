@@ -1,9 +1,10 @@
 // The browser test's checks of the section "Pas à pas": a case stepped to
 // its end with the keyboard, its state table after every stage held against
 // what the fixture's bytes give (tests/page/pas_a_pas.mjs), its console and
-// download against the native program's, the stage marked in the source,
-// and axe-core after every step; "Recommencer" and a new choice, which end
-// a stepped run. Each check gives its failures as one string, "" for none.
+// download against the native program's, the source shown as main.cpp is
+// and the stage marked in it, and axe-core after every step; "Recommencer"
+// and a new choice, which end a stepped run. Each check gives its failures as one string, "" for none.
+import fs from "node:fs";
 import { sleep } from "./engines.mjs";
 import { STAGES, wanted } from "../page/pas_a_pas.mjs";
 import { typography } from "../page/textes.mjs";
@@ -43,6 +44,7 @@ function section(tab) {
       focused: document.activeElement.id,
       signs: [...par("pas-source").querySelectorAll("mark")].filter((m) => m.querySelector(".signe").textContent === "▶")
         .map((m) => m.lastChild.textContent),
+      listing: [...par("pas-source").children].map((l) => [l.querySelector(".numero").textContent, l.lastChild.textContent]),
       rows,
       log: par("pas-console").textContent,
       held: par("pas-attente").textContent,
@@ -91,6 +93,16 @@ function differences(got, want, k) {
   return d;
 }
 
+// The listing must be main.cpp, line for line, each with its number: its
+// first line that differs.
+const MAIN = fs.readFileSync(new URL("../../main.cpp", import.meta.url), "utf8").replace(/\n$/, "").split("\n");
+function sourceShown(listing) {
+  const k = MAIN.findIndex((line, i) => JSON.stringify(listing[i]) !== JSON.stringify([String(i + 1), line]));
+  if (k < 0 && listing.length === MAIN.length) return [];
+  const at = k < 0 ? MAIN.length : k;
+  return [`the listing's line ${at + 1} is ${JSON.stringify(listing[at] ?? "(nothing)")}, not main.cpp's ${JSON.stringify(MAIN[at] ?? "(nothing)")}`];
+}
+
 // What the end of a run must show: the native program's console, its copy
 // offered as after a plain run, the focus on "Recommencer".
 function atTheEnd(got, c) {
@@ -125,6 +137,7 @@ export async function stepThrough(tab, c, o) {
   const before = await section(tab);
   if (before.rows.length || before.log || JSON.stringify(before.disabled) !== "[false,false,true]")
     d.push(`before the first step: ${before.rows.length} rows, console "${before.log}", disabled ${before.disabled}`);
+  d.push(...sourceShown(before.listing));
   await focus(tab, "pas-suivant");
   for (let k = 0; k < STAGES.length; k++) {
     await tab.key("Enter");

@@ -25,7 +25,7 @@ import { commencerPas } from "../../web/execution/etapes.js";
 import { atelier } from "../../web/execution/programme.js";
 import { lireSource } from "../../web/execution/source.js";
 import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource } from "../../web/pas_a_pas/mots.js";
-import { CASES, PAGE_MEMORY } from "./fixtures.mjs";
+import { CASES } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { STAGES, wanted } from "./pas_a_pas.mjs";
 import { differs, tally, typography } from "./textes.mjs";
@@ -43,6 +43,9 @@ const mainCpp = fs.readFileSync(path.join(here, "../../main.cpp"), "utf8");
 // mode as there.
 const glue = fs.readFileSync(glueArg, "utf8");
 const fabrique = new Function(`"use strict";\n${glue}\nreturn ballonJaune;`)();
+// The memory's sizes, as the page gives them to its script.
+const sizes = /<span id="memoire" data-initiale="(\d+)" data-maximale="(\d+)">/.exec(fs.readFileSync(pageArg, "utf8"));
+if (!sizes) throw new Error("the page states no memory sizes");
 
 const { report, end } = tally();
 const same = (got, want) => JSON.stringify(got) === JSON.stringify(want);
@@ -146,7 +149,7 @@ function said(fait, avant) {
 // one after the other, as the page runs them: nothing of a run may be left
 // for the next one.
 const WORDS = ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp", "taille-768m.bmp"];
-const memoire = atelier(PAGE_MEMORY.bytes);
+const memoire = atelier({ initiale: Number(sizes[1]), maximale: Number(sizes[2]) });
 for (const c of CASES.filter((x) => !x.slow)) {
   try {
     const native = runNative(nativeArg, c);

@@ -11,12 +11,13 @@ export const ILLISIBLE = new Error("unreadable");
 const illisible = (raison) => /NotFound|NotReadable/.test(raison);
 
 // Set once by preparerLesTravailleurs(): the blob: URL of the page's own
-// script, which each worker starts from, and the program's memory limit.
+// script, which each worker starts from, and the program's memory sizes,
+// { initiale, maximale } in bytes, as atelier() takes them.
 let scriptDesTravailleurs = null;
-let maximum = 0;
-export function preparerLesTravailleurs(script, octets) {
+let tailles = null;
+export function preparerLesTravailleurs(script, taillesDeLaMemoire) {
   scriptDesTravailleurs = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
-  maximum = octets;
+  tailles = taillesDeLaMemoire;
 }
 
 // The page's workers, one for each kind of work ("course", "pas", "aide"),
@@ -29,7 +30,7 @@ let refuses = false;
 let dernierId = 0;
 // Where no worker can start, the page's own memory for each kind of run.
 const ateliers = {};
-const atelierDeLaPage = (genre) => (ateliers[genre] ??= atelier(maximum));
+const atelierDeLaPage = (genre) => (ateliers[genre] ??= atelier(tailles));
 
 function travailleurDe(genre) {
   if (refuses) return null;
@@ -62,7 +63,7 @@ function travailleurDe(genre) {
 // recevoir(data). echec(raison) is called once if the run fails: with
 // PAS_DE_TRAVAILLEUR where no worker can start, ILLISIBLE where the file
 // cannot be read, the signal's reason on a new choice, which ends the run
-// in the worker too. Gives { envoyer(message), finir(), once the run has
+// in the worker too. Gives { poster(message), finir(), once the run has
 // given all it had to, parLaPage(), whether the page sent the bytes }, or
 // null.
 function lancer(genre, fichier, signal, message, recevoir, echec) {
@@ -87,7 +88,7 @@ function lancer(genre, fichier, signal, message, recevoir, echec) {
     recevoir(data) {
       if (data.type === "lire") {
         parLaPage = true;
-        envoyer(t.travailleur, id, fichier, data, signal).catch(() => arreter(ILLISIBLE));
+        envoyerLesOctets(t.travailleur, id, fichier, data, signal).catch(() => arreter(ILLISIBLE));
       } else if (data.type === "arret") {
         echouer(illisible(data.raison) ? ILLISIBLE : new Error(data.raison));
       } else {
@@ -95,8 +96,8 @@ function lancer(genre, fichier, signal, message, recevoir, echec) {
       }
     },
   });
-  t.travailleur.postMessage({ ...message, id, maximum });
-  return { envoyer: (m) => t.travailleur.postMessage({ ...m, id }), finir, parLaPage: () => parLaPage };
+  t.travailleur.postMessage({ ...message, id, tailles });
+  return { poster: (m) => t.travailleur.postMessage({ ...m, id }), finir, parLaPage: () => parLaPage };
 }
 
 // A plain run on `fichier`, in a worker where one can start, else on the
@@ -127,10 +128,11 @@ function courirDansUnTravailleur(fichier, signal, { cote, annoncer }) {
       } else if (data.type === "avance") {
         annoncerLaLecture(annoncer, data.lu, data.sur);
       } else if (data.type === "fin") {
-        lance.finir();
-        // A new choice meanwhile has rejected this run already.
+        // Until the copy is a Blob, a new choice still ends the run.
         const copie = Array.isArray(data.copie) ? await enBlob(data.copie, signal) : data.copie;
-        if (copie) resolve({ ...data, copie, parLaPage: lance.parLaPage() });
+        if (!copie) return;
+        lance.finir();
+        resolve({ ...data, copie, parLaPage: lance.parLaPage() });
       }
     }, reject);
   });
@@ -138,7 +140,7 @@ function courirDansUnTravailleur(fichier, signal, { cote, annoncer }) {
 
 // The bytes that a worker which may not read the file asks for, a chunk at
 // a time, each handed over, then an empty last one.
-async function envoyer(travailleur, id, fichier, { debut, fin }, signal) {
+async function envoyerLesOctets(travailleur, id, fichier, { debut, fin }, signal) {
   for await (const morceau of morceaux(fichier.slice(debut, fin))) {
     if (signal.aborted) return;
     const seul = morceau.byteOffset === 0 && morceau.byteLength === morceau.buffer.byteLength;
@@ -173,8 +175,10 @@ async function courirSurLaPage(fabrique, fichier, signal, { cote, annoncer }) {
     return new Promise((resolve) => setTimeout(resolve, 50));
   };
   try {
-    const fin = await atelierDeLaPage("course").tour((memoire) =>
-      tourner(fabrique, fichier, sourceDe(fichier), { cote, enOctets: false, avance, memoire, signal }));
+    const fin = await atelierDeLaPage("course").tour((memoire) => {
+      signal.throwIfAborted(); // ended before its turn
+      return tourner(fabrique, fichier, sourceDe(fichier), { cote, enOctets: false, avance, memoire, signal });
+    });
     return { ...fin, parLaPage: true };
   } catch (e) {
     throw signal.aborted ? e : illisible(e.name) ? ILLISIBLE : e;
@@ -209,14 +213,15 @@ function pasDansUnTravailleur(fichier, signal) {
     let attendue = { reject }; // what waits for the worker's next word
     const suivante = () => new Promise((ok, ko) => {
       attendue = { resolve: ok, reject: ko };
-      lance.envoyer({ type: "etape" });
+      lance.poster({ type: "etape" });
     });
     const lance = lancer("pas", fichier, signal, { type: "pas", fichier }, async (data) => {
       if (data.type === "pret") resolve({ etat: data.etat, suivante });
       else if (data.type === "fait") {
-        if (data.copie !== null) lance.finir(); // the last stage
         if (Array.isArray(data.copie)) data.copie = await enBlob(data.copie, signal);
-        if (!signal.aborted) attendue.resolve(data);
+        if (signal.aborted) return; // and so rejected
+        if (data.copie !== null) lance.finir(); // the last stage
+        attendue.resolve(data);
       }
     }, (raison) => attendue.reject(raison));
   });
@@ -227,6 +232,7 @@ function pasSurLaPage(fabrique, texteMain, fichier, signal) {
   return new Promise((resolve, reject) => {
     atelierDeLaPage("pas").tour(async (memoire) => {
       try {
+        signal.throwIfAborted(); // ended before its turn
         const pas = jusquALaFin(await commencerPas(fabrique, texteMain, fichier, sourceDe(fichier),
           { enOctets: false, memoire, signal }), signal);
         resolve(pas);

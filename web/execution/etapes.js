@@ -83,10 +83,12 @@ function groupesApres(memoire, etat, { pointeur, longueur, octets: avant }) {
 
 // A stepped run that keeps its memory (atelier()) until it ends: at its
 // last stage, on a failure, or once `signal` is aborted and no stage runs.
-// Gives `pas` (commencerPas()'s) with `fin`, a promise of that end.
+// Gives `pas` (commencerPas()'s) with `fin`, a promise of that end; once
+// ended, it calls no stage, as its memory may be another run's.
 export function jusquALaFin(pas, signal) {
+  let finie = false;
   let finir;
-  const fin = new Promise((resolve) => (finir = resolve));
+  const fin = new Promise((resolve) => (finir = () => resolve((finie = true))));
   let occupe = false;
   signal.addEventListener("abort", () => occupe || finir(), { once: true });
   if (signal.aborted) finir();
@@ -94,6 +96,7 @@ export function jusquALaFin(pas, signal) {
     etat: pas.etat,
     fin,
     async suivante() {
+      if (finie || signal.aborted) throw signal.reason ?? new Error("the stepped run has ended");
       occupe = true;
       try {
         const fait = await pas.suivante();

@@ -6,11 +6,11 @@
 // Every message bears the `id` of the run that it belongs to, which the
 // page gives; the page drops a message of a run that has ended. Each has its
 // `type`. From the page:
-//   { type: "executer", id, fichier, cote, maximum }
+//   { type: "executer", id, fichier, cote, tailles }
 //       run the program on `fichier` (a File, which goes by reference), with
-//       `cote` the pictures' largest side in pixels, in a memory of
-//       `maximum` bytes at most that this worker keeps for its runs
-//   { type: "pas", id, fichier, maximum }
+//       `cote` the pictures' largest side in pixels, in a memory of those
+//       `tailles` that this worker keeps for its runs (atelier())
+//   { type: "pas", id, fichier, tailles }
 //       make a program on `fichier` (as "executer" reads it), whose stages
 //       are to be called one at a time (etapes.js)
 //   { type: "etape", id }
@@ -48,7 +48,8 @@
 //       the program stopped before its end, or the file could not be read
 //       (for "compter" too)
 //   { type: "images", id, images }
-//       the pictures that "dessiner" asked for, ImageBitmaps or nulls
+//       the pictures that "dessiner" asked for, ImageBitmaps or nulls (or
+//       "arret", where one could not be drawn)
 //   { type: "compte", id, changes }
 //       how many bytes "compter" found changed, or null if ended before
 //   { type: "pret", id, etat }
@@ -71,7 +72,7 @@ const enCours = new Map();
 const morceauxRecus = [];
 let reveil = () => {};
 // The memory of this worker's program runs, made at the first.
-let memoire = null;
+let atelierDesCourses = null;
 // The stepped run: its id and program, once made.
 let auPas = null;
 
@@ -93,10 +94,11 @@ export function travailleur(fabrique) {
       // Ended before its turn, it does not start.
       const signal = commencer(data.id);
       const courir = data.type === "executer" ? executerUneCourse : commencerUnPas;
-      memoire ??= atelier(data.maximum);
-      memoire.tour((m) => !signal.aborted && courir(fabrique, m, data, signal));
-    } else if (data.type === "etape" && auPas?.id === data.id) {
-      auPas.etape();
+      atelierDesCourses ??= atelier(data.tailles);
+      atelierDesCourses.tour((memoire) => !signal.aborted && courir(fabrique, memoire, data, signal));
+    } else if (data.type === "etape") {
+      if (auPas?.id === data.id) auPas.etape();
+      else postMessage({ type: "arret", id: data.id, raison: "Error: no stepped run to go on with" });
     }
   };
   postMessage({ type: "ecoute" });
@@ -109,16 +111,27 @@ function commencer(id) {
   return controleur.signal;
 }
 
-// What a run sends, unless it has been ended meanwhile.
+// What a run sends, unless it has been ended meanwhile; whether it went.
 function dire(id, message, transfert = []) {
-  if (enCours.has(id)) postMessage({ ...message, id }, transfert);
+  if (!enCours.has(id)) return false;
+  postMessage({ ...message, id }, transfert);
+  return true;
 }
 const raisonDe = (e) => `${e.name}: ${e.message}`;
 
+// An ended drawing stops at its next picture, and what it drew goes.
 async function dessiner({ id, images, cote }) {
+  const signal = commencer(id);
   const dessinees = [];
-  for (const blob of images) dessinees.push(blob && await vignette(blob, cote));
-  postMessage({ type: "images", id, images: dessinees }, dessinees.filter(Boolean));
+  let parties = false;
+  try {
+    for (const blob of images) if (!signal.aborted) dessinees.push(blob && await vignette(blob, cote));
+    parties = dire(id, { type: "images", images: dessinees }, dessinees.filter(Boolean));
+  } catch (e) {
+    dire(id, { type: "arret", raison: raisonDe(e) });
+  }
+  if (!parties) for (const image of dessinees) image?.close();
+  enCours.delete(id);
 }
 
 async function compter({ id, fichier, copie }) {

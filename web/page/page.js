@@ -31,7 +31,8 @@ export function page(fabrique, script) {
     cadres: [par("image-originale"), par("image-copie")],
   });
   cote = Math.max(screen.width, screen.height) * devicePixelRatio;
-  preparerLesTravailleurs(script, Number(par("memoire").dataset.octets));
+  const { initiale, maximale } = par("memoire").dataset;
+  preparerLesTravailleurs(script, { initiale: Number(initiale), maximale: Number(maximale) });
   sections.octets = vueDesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
   sections.pasAPas = sectionPasAPas(fabrique);

@@ -1,4 +1,4 @@
-// Linked into the program's own script (web/wasm.cmake, --js-library): the
+// Linked into the program's own script (web/wasm/wasm.cmake, --js-library): the
 // program's reads of a file whose device has a `lireAsync`, ballon.BMP on
 // the page, wait for the file's bytes to come (Asyncify), so that they go
 // straight into the program's buffer as the browser reads them. Every other

@@ -1,5 +1,5 @@
 // The program's stages and state, for the page's "Pas à pas": compiled beside
-// main.cpp in the page's build only (web/wasm.cmake), so that the page can
+// main.cpp in the page's build only (web/wasm/wasm.cmake), so that the page can
 // call each stage itself and read the state from the program's memory.
 // These declarations must say what main.cpp says: tests/page/pas_a_pas_test.mjs
 // reads the state back through them and holds it against the fixtures.

@@ -35,16 +35,19 @@ elseif(BALLON_WASM STREQUAL "page")
   # makes once for each kind of run and hands to each instance in turn
   # (IMPORTED_MEMORY), and no eval, which the page's policy forbids. It runs
   # in a worker, or on the page where a worker cannot start
-  # (web/execution/client.js). The page states the memory's size and makes
-  # it from what the assembler writes there.
+  # (web/execution/client.js). The page states the memory's limit, and makes
+  # it from the sizes that the assembler writes there.
+  # 16 MiB at first, as Emscripten would have it.
   set(page_memory_mib 512)
   math(EXPR page_memory "${page_memory_mib} << 20")
+  math(EXPR page_memory_initial "16 << 20")
   # Its reads of ballon.BMP wait for the file's bytes (Asyncify), which the
   # browser reads straight into its buffer (lecture_asynchrone.js): no
   # other whole copy of the picture is made, nor faulted in.
   target_link_options(ballon_jaune PRIVATE
     -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_NAME=ballonJaune
-    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS,ccall -sMAXIMUM_MEMORY=${page_memory} -sIMPORTED_MEMORY
+    -sDYNAMIC_EXECUTION=0 -sEXPORTED_RUNTIME_METHODS=FS,ccall -sINITIAL_MEMORY=${page_memory_initial}
+    -sMAXIMUM_MEMORY=${page_memory} -sIMPORTED_MEMORY
     -sASYNCIFY -sASYNCIFY_IMPORTS=wasi_snapshot_preview1.fd_read
     --js-library ${CMAKE_CURRENT_LIST_DIR}/lecture_asynchrone.js)
   set_property(TARGET ballon_jaune APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/lecture_asynchrone.js)
@@ -80,7 +83,7 @@ elseif(BALLON_WASM STREQUAL "page")
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   add_custom_command(OUTPUT ${page}
     COMMAND ${BALLON_NODE} web/assemble.mjs web/page/page.html $<TARGET_FILE:ballon_jaune> ${bundle} ${page}
-            ${page_memory}
+            ${page_memory_initial} ${page_memory}
     DEPENDS ballon_jaune ${bundle} web/assemble.mjs web/page/page.html web/page/page.css
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
