@@ -1,7 +1,7 @@
 // The page's end of the runs: the program in workers made from the page's
 // own script and kept (travailleur.js, and its messages there), or here
 // where no worker can start.
-import { morceaux, sourceDe } from "../noyau/blobs.js";
+import { LECTURE, morceaux, sourceDe } from "../noyau/blobs.js";
 import { commencerPas, jusquALaFin } from "./etapes.js";
 import { atelier, tourner } from "./programme.js";
 
@@ -141,11 +141,15 @@ function courirDansUnTravailleur(fichier, signal, { cote, annoncer }) {
 // The bytes that a worker which may not read the file asks for, a chunk at
 // a time, each handed over, then an empty last one.
 async function envoyerLesOctets(travailleur, id, fichier, { debut, fin }, signal) {
-  for await (const morceau of morceaux(fichier.slice(debut, fin))) {
-    if (signal.aborted) return;
-    const seul = morceau.byteOffset === 0 && morceau.byteLength === morceau.buffer.byteLength;
-    const octets = seul ? morceau.buffer : morceau.slice().buffer;
-    travailleur.postMessage({ type: "morceau", id, octets, dernier: false }, [octets]);
+  // A slice of LECTURE bytes at a time: WebKitGTK reads a slice in chunks
+  // that its page's thread takes in whole, and a whole picture's would hold it.
+  for (let k = debut; k < fin; k += LECTURE) {
+    for await (const morceau of morceaux(fichier.slice(k, Math.min(fin, k + LECTURE)))) {
+      if (signal.aborted) return;
+      const seul = morceau.byteOffset === 0 && morceau.byteLength === morceau.buffer.byteLength;
+      const octets = seul ? morceau.buffer : morceau.slice().buffer;
+      travailleur.postMessage({ type: "morceau", id, octets, dernier: false }, [octets]);
+    }
   }
   travailleur.postMessage({ type: "morceau", id, octets: new ArrayBuffer(0), dernier: true });
 }
