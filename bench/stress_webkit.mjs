@@ -23,6 +23,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { missing, sleep, startEngine } from "../tests/browser/engines.mjs";
+import { bmp24 } from "../tests/page/fixtures.mjs";
 import { STAGES } from "../tests/page/pas_a_pas.mjs";
 
 const args = process.argv.slice(2);
@@ -94,39 +95,16 @@ const noWorkerFile = path.join(site, "sans_travailleur.html");
 fs.writeFileSync(noWorkerFile, html.replace("worker-src blob:; ", ""));
 const [pageUrl, noWorkerUrl] = [pageFile, noWorkerFile].map((f) => pathToFileURL(f).href);
 
-// A 24-bit BMP: the 14-byte file header, the 40-byte info header, then the
-// rows, each padded to 4 bytes, each unlike the one before.
-function bmp(width, height) {
-  const row = (width * 3 + 3) & ~3;
-  const size = 54 + row * height;
-  const b = Buffer.alloc(size);
-  b.write("BM", 0, "latin1");
-  b.writeUInt32LE(size, 2);
-  b.writeUInt32LE(54, 10);
-  b.writeUInt32LE(40, 14);
-  b.writeInt32LE(width, 18);
-  b.writeInt32LE(height, 22);
-  b.writeUInt16LE(1, 26); // planes
-  b.writeUInt16LE(24, 28); // bits per pixel
-  b.writeUInt32LE(row * height, 34);
-  const line = Buffer.alloc(row);
-  for (let x = 0; x < width * 3; x++) line[x] = 1 + ((x * 37) % 251);
-  for (let y = 0; y < height; y++) {
-    line[0] = y & 0xff;
-    line.copy(b, 54 + y * row);
-  }
-  return b;
-}
 // Two names for the small picture: the file chosen again is no change.
 const picture = (file, bytes) => {
   const p = path.join(fixtures, file);
   fs.writeFileSync(p, bytes);
   return { file, path: p, size: bytes.length };
 };
-const small = picture("cinq.bmp", bmp(5, 3));
-const other = picture("cinq-bis.bmp", bmp(5, 3));
-const medium = picture("moyen.bmp", bmp(1024, 1024)); // 3 MiB
-const large = picture("grande.bmp", bmp(4094, 5463)); // 64 MiB, whose read takes a while
+const small = picture("cinq.bmp", bmp24(5, 3));
+const other = picture("cinq-bis.bmp", bmp24(5, 3));
+const medium = picture("moyen.bmp", bmp24(1024, 1024)); // 3 MiB
+const large = picture("grande.bmp", bmp24(4094, 5463)); // 64 MiB, whose read takes a while
 
 // ---- WebKit's web processes and their mappings.
 
