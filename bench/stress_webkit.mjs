@@ -15,7 +15,7 @@
 // rounds, hangs, crashes, the highest and the median peak, vm.max_map_count;
 // exit status 1 on any hang, crash or error. The engine is that of
 // tests/browser/engines.mjs: NODE_PATH names the node_modules of an
-// `npm ci` of tests/browser's package-lock.json (bench/stress_webkit.sh does
+// `npm ci` of tests/browser's package-lock.json (bench/with_browsers.sh does
 // it).
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";

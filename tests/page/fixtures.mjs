@@ -80,6 +80,84 @@ function os2() {
   return b;
 }
 
+// ---- A picture of any variant of the format, 5 x 3 pixels: a header of
+// `dib` bytes (OS/2's 12, 16 or 64, Windows' 12, 40, 108 or 124, Adobe's 52
+// or 56), `bits` per pixel, `compression` (0 to 6, or one that none
+// defines; OS/2's 12- and 16-byte headers hold none), its colour table
+// (3-byte entries after a 12-byte header), its masks (inside a header of 52
+// bytes or more, after one of 40) and its pixels, as Windows and OS/2 write
+// them, whatever the format makes of the mix. Compressions 4 and 5 of a
+// Windows header hold `embedded.jpeg` and `embedded.png`; 4 of OS/2's is
+// its RLE of 24-bit pixels. Gives its bytes and where its pixels start.
+export const VARIANT_WIDTH = 5; // rows padded at every depth but 32 and 64
+export const VARIANT_HEIGHT = 3;
+const pattern = (n, seed = 0) => Buffer.from(Array.from({ length: n }, (_, i) => (seed + i * 37 + 1) % 251));
+const rowSize = (bits) => Math.ceil((VARIANT_WIDTH * bits) / 32) * 4;
+
+// Run-length pixels as Windows and OS/2 write them: each row an encoded
+// run of two, an absolute run of three (padded to a 16-bit word), the end
+// of the row; then the end of the picture. `kind`: 8, 4 or 24 bits a
+// pixel; RLE4 packs two pixels a byte.
+function runLength(kind) {
+  const rows = [];
+  for (let y = 0; y < VARIANT_HEIGHT; y++) {
+    if (kind === 4) rows.push([2, 0x12], [0, 3, 0x31, 0x20], [0, 0]);
+    else if (kind === 8) rows.push([2, y + 1], [0, 3, 4, 5, 6, 0], [0, 0]);
+    else rows.push([2, 200, 100, 50 + y], [0, 3, ...pattern(9, y), 0], [0, 0]);
+  }
+  rows.push([0, 1]);
+  return Buffer.from(rows.flat());
+}
+
+function pixelsOf(dib, bits, compression, embedded) {
+  if (compression === 1) return runLength(8);
+  if (compression === 2) return runLength(4);
+  if (compression === 4) return dib === 16 || dib === 64 ? runLength(24) : embedded.jpeg;
+  if (compression === 5) return embedded.png;
+  return pattern(rowSize(bits) * VARIANT_HEIGHT, bits);
+}
+
+// The masks for compression 3 and 6: 5-6-5 at 16 bits, 8 each otherwise.
+const masksOf = (bits) => (bits === 16 ? [0xf800, 0x07e0, 0x001f, 0] : [0xff0000, 0x00ff00, 0x0000ff, 0xff000000]);
+
+export function bmpVariant(dib, bits, compression, embedded = { jpeg: pattern(64), png: pattern(64) }) {
+  const pixels = pixelsOf(dib, bits, compression, embedded);
+  const after = dib === 40 ? { 3: 3, 6: 4 }[compression] ?? 0 : 0; // masks after a 40-byte header
+  const entry = dib === 12 ? 3 : 4;
+  const colours = bits <= 8 ? 2 ** bits : 0;
+  const start = 14 + dib + 4 * after + entry * colours;
+  const b = Buffer.alloc(start + pixels.length);
+  b.write("BM", 0, "latin1");
+  b.writeUInt32LE(b.length, 2);
+  b.writeUInt32LE(start, 10);
+  b.writeUInt32LE(dib, 14);
+  if (dib === 12) {
+    b.writeUInt16LE(VARIANT_WIDTH, 18);
+    b.writeUInt16LE(VARIANT_HEIGHT, 20);
+    b.writeUInt16LE(1, 22);
+    b.writeUInt16LE(bits, 24);
+  } else {
+    b.writeInt32LE(VARIANT_WIDTH, 18);
+    b.writeInt32LE(VARIANT_HEIGHT, 22);
+    b.writeUInt16LE(1, 26);
+    b.writeUInt16LE(bits, 28);
+  }
+  if (dib >= 40) {
+    b.writeUInt32LE(compression, 30);
+    b.writeUInt32LE(pixels.length, 34);
+    b.writeInt32LE(2835, 38); // 72 dpi
+    b.writeInt32LE(2835, 42);
+  }
+  const masks = masksOf(bits);
+  if (dib === 40) masks.slice(0, after).forEach((m, i) => b.writeUInt32LE(m >>> 0, 54 + 4 * i));
+  if (dib >= 52 && dib !== 64) masks.slice(0, dib >= 56 ? 4 : 3).forEach((m, i) => b.writeUInt32LE(m >>> 0, 54 + 4 * i));
+  if (dib >= 108) b.writeUInt32LE(0x73524742, 70); // "sRGB"
+  const table = start - entry * colours;
+  for (let i = 0; i < colours; i++) pattern(3, i * 7).copy(b, table + entry * i);
+  pixels.copy(b, start);
+  return { bytes: b, start };
+}
+
 // A red balloon on a blue sky, for the screenshots.
 export function balloon(width, height) {
   const b = bmp24(width, height);
@@ -139,6 +217,7 @@ export const CASES = [
   { name: "8-bit RLE picture", file: "rle8.bmp", bytes: otherDepth(8, 1) },
   { name: "32-bit picture with bitfields", file: "champs.bmp", bytes: otherDepth(32, 3) },
   { name: "OS/2 header", file: "os2.bmp", bytes: os2(), drawn: true },
+
   { name: "pixel data starting inside the header", file: "debut-6.bmp", bytes: withField(small, 10, 6) },
   { name: "file shorter than its declared size", file: "court.bmp", bytes: withField(small, 2, small.length + 100), drawn: true },
   { name: "file longer than its declared size", file: "long.bmp", bytes: Buffer.concat([small, Buffer.alloc(50, 0x11)]), drawn: true },

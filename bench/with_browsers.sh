@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs bench/stress_webkit.mjs with what it needs: Debian's WebKitGTK driver,
-# xvfb, xauth and gdb, and the browser test's npm packages, installed with
-# `npm ci` from tests/browser's package-lock.json into a folder of their own
-# (STRESS_MODULES, ~/.cache/ballon-stress unless set), again only when the
-# lock has changed. The script itself starts and ends the CPU load.
+# Runs one of bench/'s browser scripts (stress_webkit.mjs, decoders.mjs)
+# with what it needs: Debian's WebKitGTK driver, xvfb, xauth and gdb, and the
+# browser test's npm packages, installed with `npm ci` from tests/browser's
+# package-lock.json into a folder of their own (BENCH_MODULES,
+# ~/.cache/ballon-bench unless set), again only when the lock has changed.
 #
-#   bash bench/stress_webkit.sh PAGE_HTML ROUNDS [--load N]
+#   bash bench/with_browsers.sh bench/stress_webkit.mjs PAGE_HTML ROUNDS [--load N]
+#   bash bench/with_browsers.sh bench/decoders.mjs OUT_DIR [ENGINE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-modules=${STRESS_MODULES:-${XDG_CACHE_HOME:-$HOME/.cache}/ballon-stress}
+modules=${BENCH_MODULES:-${XDG_CACHE_HOME:-$HOME/.cache}/ballon-bench}
 
 need=()
 [ -x /usr/bin/WebKitWebDriver ] || need+=(webkit2gtk-driver)
@@ -26,4 +27,6 @@ if [ ! -d "$modules/node_modules" ] || ! cmp -s "$lock" "$modules/package-lock.j
     cp "$root/tests/browser/package.json" "$lock" "$modules/"
     npm ci --prefix "$modules" --ignore-scripts --no-audit --no-fund >/dev/null
 fi
-NODE_PATH=$modules/node_modules exec node "$root/bench/stress_webkit.mjs" "$@"
+script=$1
+shift
+NODE_PATH=$modules/node_modules exec node "$script" "$@"
