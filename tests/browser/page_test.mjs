@@ -34,6 +34,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
+import { OCTETS_POUR_DECIDER, sansApercu } from "../../web/noyau/apercu.js";
 import { facts, runNative, section } from "../page/section.mjs";
 import { typography } from "../page/textes.mjs";
 import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
@@ -320,10 +321,16 @@ function differences(got, want, c, { worker = true } = {}) {
   }
   const names = [`"Image choisie, ${c.file}"`, '"Copie ballon_jaune.BMP"'];
   const empty = [c.bytes.length === 0, want.copy.size === 0];
+  // A picture that the browser is not meant to decode gets the words that
+  // the test under Node holds for its first bytes, and no preview.
+  const withheld = [c.bytes, want.copy.head].map((b) => sansApercu(new Uint8Array(b.subarray(0, OCTETS_POUR_DECIDER))));
   got.frames.forEach((f, i) => {
-    if (empty[i] ? f !== EMPTY_SHOWN : f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i])))
+    if (empty[i] ? f !== EMPTY_SHOWN : withheld[i] ? f !== withheld[i] :
+      f !== NOT_SHOWN && !(f.startsWith("picture ") && f.endsWith(names[i])))
       d.push(`frame ${i + 1} shows ${f}`);
   });
+  if (c.noPreview && !got.frames.every((f) => f.includes(c.noPreview)))
+    d.push(`the frames do not say "${c.noPreview}": ${got.frames.join(" | ")}`);
   got.pixels.forEach((differs, i) => {
     if (differs) d.push(`frame ${i + 1} is not the browser's own decoding of its file: its ${differs}`);
     if (differs === null && c.drawn) d.push(`frame ${i + 1} could not be set beside the browser's own decoding`);
@@ -448,6 +455,10 @@ try {
       const got = await shown(tab, c.drawn);
       const d = [...differences(got, c.want, c), ...explained(got, c), ...await octets.gridShown(tab, c, { kept: !c.note })];
       if (c === largest) d.push(...await octets.fewCells(tab, c.bytes.length));
+      if (c.noPreview) { // and the page still answers
+        await choose(tab, five);
+        d.push(...differences(await shown(tab, five.drawn), five.want, five).map((x) => `then on ${five.file}: ${x}`));
+      }
       return d.join("; ");
     }), c);
   }

@@ -206,7 +206,8 @@ function overMemory(b) {
 // pictures as the browser decodes them; `slow`: it takes a while; `inPlace`:
 // a read long enough to show its progress; `mayBeRefused`: a browser may
 // refuse to keep a copy so large; `page`: what the page's program gives
-// instead of the native one's output.
+// instead of the native one's output; `noPreview`: what the page says
+// instead of a preview of either picture.
 const small = bmp24(5, 3);
 export const CASES = [
   { name: "4x3 picture, no padding", file: "quatre.bmp", bytes: bmp24(4, 3), drawn: true },
@@ -217,7 +218,13 @@ export const CASES = [
   { name: "8-bit RLE picture", file: "rle8.bmp", bytes: otherDepth(8, 1) },
   { name: "32-bit picture with bitfields", file: "champs.bmp", bytes: otherDepth(32, 3) },
   { name: "OS/2 header", file: "os2.bmp", bytes: os2(), drawn: true },
-
+  {
+    // WebKitGTK 2.50's own decoder dies on it, and its tab with it.
+    name: "OS/2's 64-byte header, 24-bit RLE, no preview, and the page still answers",
+    file: "os2-rle24.bmp",
+    bytes: bmpVariant(64, 24, 4).bytes,
+    noPreview: "son en-tête d'image a 64\u00a0octets",
+  },
   { name: "pixel data starting inside the header", file: "debut-6.bmp", bytes: withField(small, 10, 6) },
   { name: "file shorter than its declared size", file: "court.bmp", bytes: withField(small, 2, small.length + 100), drawn: true },
   { name: "file longer than its declared size", file: "long.bmp", bytes: Buffer.concat([small, Buffer.alloc(50, 0x11)]), drawn: true },

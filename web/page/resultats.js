@@ -1,5 +1,6 @@
 // What came of a run, on the page: the console text, the copy offered and
 // both pictures; page.js then hands the run to each section.
+import { OCTETS_POUR_DECIDER, sansApercu } from "../noyau/apercu.js";
 import { element } from "../noyau/rendu.js";
 import { offrir } from "../noyau/telechargement.js";
 import { ailleurs } from "../execution/client.js";
@@ -26,27 +27,31 @@ export async function montrerLaCourse(elements, { fichier, texte, copie, images,
 
 // Each picture that the worker could not draw from the bytes, as the
 // browser decodes it: in another worker where workers may read a Blob,
-// here otherwise, which then waits.
+// here otherwise, which then waits. Only those that the browser is meant
+// to decode go to it (sansApercu); each other gets the sentence why.
 async function completer(blobs, images, parLaPage, cote, signal) {
-  const manquent = blobs.map((blob, i) => (images[i] || blob.size === 0 ? null : blob));
-  if (!manquent.some(Boolean)) return images;
+  const raisons = await Promise.all(blobs.map(async (blob, i) => images[i] || blob.size === 0 ? null :
+    sansApercu(new Uint8Array(await blob.slice(0, OCTETS_POUR_DECIDER).arrayBuffer())))).catch(() => null);
+  const manquent = blobs.map((blob, i) => (images[i] || blob.size === 0 || raisons[i] ? null : blob));
+  if (!manquent.some(Boolean)) return images.map((image, i) => image ?? raisons[i]);
   let decodees = parLaPage ? null : await ailleurs({ type: "dessiner", images: manquent, cote }, signal)
     .then(({ images: i }) => i, () => null);
   if (signal.aborted) return images;
   decodees ??= await Promise.all(manquent.map((blob) => blob && decoderSurLaPage(blob)));
-  return images.map((image, i) => image ?? decodees[i]);
+  return images.map((image, i) => image ?? raisons[i] ?? decodees[i]);
 }
 
-// Only a picture the browser could decode goes in, never a broken one:
+// Only a picture the browser could decode goes in, never a broken one, or
+// the sentence that says why the browser was not given it:
 // an ImageBitmap from a worker, handed to the canvas with no copy; the
 // pixels drawn from the bytes here; or an image element that the page
 // decoded, brought down to at most `cote` pixels a side. The last two are
 // drawn into the canvas there and then (WebKitGTK showed nothing yet of
 // a bitmap made on the page).
 function dessiner(cadre, image, description, taille, cote) {
-  if (!image) {
+  if (!image || typeof image === "string") {
     cadre.replaceChildren(element("p", {}, taille === 0 ? "Ce fichier est vide\u00a0: il n'y a rien à afficher." :
-      "Le navigateur ne sait pas afficher ce fichier comme une image."));
+      image || "Le navigateur ne sait pas afficher ce fichier comme une image."));
     return;
   }
   const [largeur, hauteur] = image instanceof HTMLImageElement ? ajuster(image.naturalWidth, image.naturalHeight, cote) :
