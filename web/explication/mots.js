@@ -2,6 +2,7 @@
 // and wrote to a description (noyau/description.js) of the section "Ce que
 // le programme a lu et écrit".
 import { CHAMPS_FICHIER, COMPRESSIONS, ENTETE_FICHIER, MAXIMUM, NOMS_DES_CHAMPS, lignes } from "../noyau/bmp.js";
+import { aspectDeLaCopie } from "../noyau/couleurs.js";
 import { groupes } from "../noyau/groupes.js";
 import { hexa, nombre, octets, plage } from "../noyau/nombres.js";
 
@@ -107,17 +108,23 @@ function enteteImage(image, tailleCopie) {
 }
 
 function couleurs(image, tailleCopie) {
-  const { largeur, bits, compression } = image;
+  const { largeur, bits } = image;
   if (tailleCopie === 0) return "La copie est vide\u00a0: elle n'a aucun pixel à montrer.";
-  if (bits !== 24 || compression !== 0) {
+  const aspect = aspectDeLaCopie(image);
+  if (aspect === null) {
     const sorte = bits !== 24 ? `Cette image a ${bits}\u00a0bit${bits > 1 ? "s" : ""} par pixel` : "Cette image est compressée";
     return `${sorte}, et non 24\u00a0bits sans compression. Le programme change ` +
       "des octets qui ne sont pas des pixels bleu-vert-rouge\u00a0: les couleurs de la copie ne sont pas simplement jaunes.";
   }
-  const { pixels, remplissage, tailleLigne, nombre: rangs } = lignes(image, 0);
+  const { pixels, remplissage, tailleLigne } = lignes(image, 0);
   const debut = `Chaque ligne de ${nombre(largeur)}\u00a0pixels fait ${octets(pixels)}, plus ${octets(remplissage)} de ` +
     `remplissage pour arriver à un multiple de 4\u00a0: ${octets(tailleLigne)} en tout. Les groupes de trois du programme ` +
     "se suivent d'une ligne à la suivante, remplissage compris. ";
+  if (aspect === "rayee") {
+    return `${debut}${nombre(tailleLigne)} n'est pas un multiple de 3\u00a0: d'une ligne à la suivante, les groupes se décalent ` +
+      `de ${octets(remplissage)}. Une ligne sur trois seulement, à partir de la première, garde son bleu et devient ` +
+      "jaune\u00a0; les autres gardent leur rouge ou leur vert à la place. La copie est rayée.";
+  }
   if (remplissage === 0) {
     return `${debut}Une ligne fait donc un multiple de 3\u00a0octets\u00a0: chaque groupe tombe sur un pixel, qui garde son bleu ` +
       "et prend 255 de vert et de rouge. La copie est jaune.";
@@ -127,11 +134,6 @@ function couleurs(image, tailleCopie) {
       "l'autre, et la copie est jaune. Le programme met aussi à 255 deux des trois octets de remplissage de " +
       "chaque ligne, qu'aucune visionneuse ne montre.";
   }
-  if (rangs === 1) {
-    return `${debut}${nombre(tailleLigne)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne\u00a0: elle ne montre ` +
-      "pas de rayure, et la copie est jaune.";
-  }
-  return `${debut}${nombre(tailleLigne)} n'est pas un multiple de 3\u00a0: d'une ligne à la suivante, les groupes se décalent ` +
-    `de ${octets(remplissage)}. Une ligne sur trois seulement, à partir de la première, garde son bleu et devient ` +
-    "jaune\u00a0; les autres gardent leur rouge ou leur vert à la place. La copie est rayée.";
+  return `${debut}${nombre(tailleLigne)} n'est pas un multiple de 3, mais l'image n'a qu'une ligne\u00a0: elle ne montre ` +
+    "pas de rayure, et la copie est jaune.";
 }

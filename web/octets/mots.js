@@ -4,6 +4,7 @@
 // as descriptions (noyau/description.js).
 import { COMPRESSIONS, champ } from "../noyau/bmp.js";
 import { ligneDuFichier, octetsDuPixel, quoiOctet } from "../noyau/carte.js";
+import { GARDEES, aspectDeLaCopie } from "../noyau/couleurs.js";
 import { MOTS_DES_SORTES, NOMS_DES_OCTETS_D_ENTREE, colonnesEnMots, laCouleur, nomDuChamp, quoiEnMots } from "../noyau/carte_mots.js";
 import { etendue, hexa, hexa0x, nombre, octets, ordinal, ordinale, plage } from "../noyau/nombres.js";
 
@@ -253,7 +254,6 @@ export function lesLignes(carte, choisie = null) {
 
 // What the program leaves of a row: in 24 bits, one colour of all its
 // pixels; otherwise one byte in three, from the first that it leaves.
-const GARDEES = ["bleu", "rouge", "vert"];
 function laisseDeLaLigne(carte, { place }) {
   if (place === null) return "tout\u00a0: il ne l'atteint pas";
   if (carte.image.bits === 24) return `le ${GARDEES[place]}`;
@@ -275,7 +275,7 @@ function rayures(carte, rangees) {
       `Chaque pixel fait ${octets(image.bits / 8)}, et non 3\u00a0: d'un pixel à l'autre, ses octets tombent à d'autres places dans les groupes.`;
     return rangs.nombre === 1 ? sorte : `${sorte} Chaque ligne commence à la place où la précédente a laissé les groupes.`;
   }
-  if (rangs.tailleLigne % 3 === 0 || rangs.nombre === 1) return "Chaque ligne commence au premier octet d'un groupe\u00a0: tous les pixels gardent leur bleu et deviennent jaunes.";
+  if (aspectDeLaCopie(image) === "jaune") return "Chaque ligne commence au premier octet d'un groupe\u00a0: tous les pixels gardent leur bleu et deviennent jaunes.";
   const phrases = vues.map((r, i) => `La ${ordinale(i + 1)} ligne du fichier, la ligne ${r.ligne}, commence au ${PLACES[r.place]} octet ` +
     `d'un groupe\u00a0: ses pixels gardent leur ${GARDEES[r.place]}${r.place === 0 ? " et deviennent jaunes" : ""}.`);
   return `${phrases.join(" ")} Puis cela recommence\u00a0: une ligne sur trois, à partir de la première du fichier, garde son bleu.`;
