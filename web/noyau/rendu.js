@@ -1,5 +1,6 @@
 // Descriptions (description.js) turned into elements: the page's only
 // writer of its sections' markup.
+import { SUJETS, publier } from "./canal.js";
 import { etendue } from "./nombres.js";
 
 export function element(nom, attributs, ...enfants) {
@@ -21,13 +22,17 @@ export function rendre(blocs) {
 
 // The first cell of a row heads it; a changed byte is in a <mark>. A row
 // that stands for bytes heads with a button, of the class "vers-octets",
-// that shows them in the section "Tous les octets" (octets/vue.js listens
-// for its clicks).
+// that asks for them to be shown (SUJETS.voirOctets: "Tous les octets"
+// follows it).
 function tableau({ tableau: titre, colonnes, hexa: enHexa, lignes: rangs }) {
   const cellule = (c) => (typeof c === "string" ? [c] : c.map((p) => (typeof p === "string" ? p : element("mark", {}, p.marque))));
   const entete = element("tr", {}, ...colonnes.map((c) => element("th", { scope: "col" }, c)));
-  const tete = (premiere, octets) => (!octets ? premiere : element("button", { type: "button", class: "vers-octets",
-    "data-octets": octets.join(" "), "aria-label": versLesOctets(premiere, octets) }, premiere));
+  const tete = (premiere, octets) => {
+    if (!octets) return premiere;
+    const bouton = element("button", { type: "button", class: "vers-octets", "aria-label": versLesOctets(premiere, octets) }, premiere);
+    bouton.addEventListener("click", () => publier(SUJETS.voirOctets, octets));
+    return bouton;
+  };
   const corps = rangs.map(({ cellules: [premiere, ...autres], octets }) => element("tr", {}, element("th", { scope: "row" }, tete(premiere, octets)),
     ...autres.map((c, i) => element("td", enHexa.includes(i + 1) ? { class: "hex" } : {}, ...cellule(c)))));
   return element("table", {}, element("caption", {}, titre), element("thead", {}, entete), element("tbody", {}, ...corps));

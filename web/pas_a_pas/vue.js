@@ -1,6 +1,8 @@
 // The section "Pas à pas" on the page: its buttons, the stepped run in a
 // worker of its own, or here where no worker can start
-// (execution/client.js), and what it shows after each stage (mots.js).
+// (execution/client.js), and what it shows after each stage (mots.js),
+// which goes out as SUJETS.pasFait too.
+import { SUJETS, publier } from "../noyau/canal.js";
 import { rendre, element } from "../noyau/rendu.js";
 import { offrir } from "../noyau/telechargement.js";
 import { demarrerPas } from "../execution/client.js";
@@ -71,6 +73,7 @@ function remettrePas() {
   elements.lienCopie.textContent = "";
   elements.annonce.textContent = "";
   boutonsPas();
+  publier(SUJETS.pasFait, null);
 }
 
 async function avancerPas(fabrique, jusquAuBout) {
@@ -112,6 +115,7 @@ function montrerPas(c, fait) {
   elements.attente.replaceChildren(...rendre(decrireAttente(fait.attente)));
   Object.assign(c, { precedent: fait.etat, sortie: fait.sortie, numero: fait.numero });
   elements.annonce.textContent = annoncePas(source, fait.numero);
+  publier(SUJETS.pasFait, { numero: fait.numero, nom: source.etapes[fait.numero].nom, etat: fait.etat, groupes: fait.groupes });
   if (fait.copie) {
     // As after a plain run.
     adresseDeLaCopie = URL.createObjectURL(fait.copie);
