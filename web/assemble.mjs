@@ -1,10 +1,11 @@
 // Assembles the page from its template: the style and the script go inline,
-// the script being the program (its JavaScript with the wasm inside) and
-// then the page's modules, bundled into one function by esbuild
+// the script being the program (its JavaScript with the wasm inside), then
+// make_sample the same way, which draws the page's samples, and then the
+// page's modules, bundled into one function by esbuild
 // (web/wasm/wasm.cmake); the policy allows exactly these two, and a worker
 // made from them, and nothing from elsewhere.
 //
-//   node web/assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML INITIAL MAXIMUM
+//   node web/assemble.mjs TEMPLATE PROGRAM_JS SAMPLE_JS BUNDLE_JS OUT_HTML INITIAL MAXIMUM
 //
 // INITIAL and MAXIMUM are the program's memory at first and at most, in
 // bytes, each a whole number of MiB: the page states the limit in words, and
@@ -15,11 +16,11 @@ import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 
 const args = process.argv.slice(2);
-if (args.length !== 6) {
-  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS BUNDLE_JS OUT_HTML INITIAL MAXIMUM");
+if (args.length !== 7) {
+  console.error("usage: node assemble.mjs TEMPLATE PROGRAM_JS SAMPLE_JS BUNDLE_JS OUT_HTML INITIAL MAXIMUM");
   process.exit(2);
 }
-const [template, programJs, bundleJs, out, initial, maximum] = args;
+const [template, programJs, sampleJs, bundleJs, out, initial, maximum] = args;
 for (const size of [initial, maximum]) {
   if (!/^[1-9][0-9]*$/.test(size) || Number(size) % 2 ** 20 !== 0) {
     console.error(`assemble.mjs: a memory of ${size} bytes is not a whole number of MiB`);
@@ -31,7 +32,7 @@ const style = read(join(dirname(template), "page.css"));
 // The whole script is strict, the program's own part too: a module is, but
 // a bundle of them is one classic script, and a directive anywhere but at
 // its head would be none.
-const script = ['"use strict";\n', read(programJs).trimEnd(), "\n", read(bundleJs).trimEnd(), "\n"].join("");
+const script = ['"use strict";\n', ...[programJs, sampleJs, bundleJs].flatMap((js) => [read(js).trimEnd(), "\n"])].join("");
 
 // An inline block ends at the first closing tag, wherever it stands; esbuild
 // escapes "</script" in the strings it writes, but not "<!--".

@@ -20,18 +20,22 @@ function(ballon_page_build name)
   endif()
 endfunction()
 
-# ballon_page_tests(NAME PROGRAM page [NATIVE program] [DOWNLOAD file] [VERSION version])
+# ballon_page_tests(NAME PROGRAM page [NATIVE program] [MAKE_SAMPLE program] [DOWNLOAD file] [VERSION version])
 # NAME.browser.* run the page in each engine against NATIVE, the native
-# program (by default the ballon_jaune of this build), NAME.pas_a_pas
+# program (by default the ballon_jaune of this build), and its samples
+# against MAKE_SAMPLE (by default this build's make_sample), NAME.pas_a_pas
 # steps the page's own program under Node against it, and NAME.script
 # checks its one script as built; with DOWNLOAD, NAME.package checks that
 # the page that ships is the one they ran.
 function(ballon_page_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;PROGRAM;NATIVE;DOWNLOAD" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;PROGRAM;NATIVE;MAKE_SAMPLE;DOWNLOAD" "")
   if(NOT arg_NATIVE)
     set(arg_NATIVE $<TARGET_FILE:ballon_jaune>)
   endif()
-  ballon_browser_test(${name}.browser ${arg_PROGRAM} ${arg_NATIVE})
+  if(NOT arg_MAKE_SAMPLE)
+    set(arg_MAKE_SAMPLE $<TARGET_FILE:make_sample>)
+  endif()
+  ballon_browser_test(${name}.browser ${arg_PROGRAM} ${arg_NATIVE} ${arg_MAKE_SAMPLE})
   # The program's script that the page was assembled from lies beside it.
   get_filename_component(dir ${arg_PROGRAM} DIRECTORY)
   add_test(NAME ${name}.pas_a_pas

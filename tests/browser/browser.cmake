@@ -1,8 +1,9 @@
-# ballon_browser_test(NAME PAGE NATIVE_PROGRAM)
+# ballon_browser_test(NAME PAGE NATIVE_PROGRAM NATIVE_MAKE_SAMPLE)
 #
 # Registers NAME.chromium, NAME.firefox and NAME.webkit, the browser test of
 # the page PAGE (ballon_jaune.html) in each engine against the native program
-# NATIVE_PROGRAM (page_test.mjs beside this file), and NAME.npm, the fixture
+# NATIVE_PROGRAM, its samples against the native NATIVE_MAKE_SAMPLE
+# (page_test.mjs beside this file), and NAME.npm, the fixture
 # that installs their puppeteer-core, selenium-webdriver and axe-core, as
 # package-lock.json pins them, into NAME.modules/ in this build folder. Each
 # screenshot lands in NAME.ENGINE.out/page.png. All carry the label
@@ -11,7 +12,7 @@
 # so that CI runs all three.
 option(BALLON_BROWSERS_REQUIRED "Fail the browser tests where an engine is missing, instead of skipping them" OFF)
 set(ballon_browser_dir ${CMAKE_CURRENT_LIST_DIR})
-function(ballon_browser_test name page native)
+function(ballon_browser_test name page native make_sample)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
   find_program(BALLON_NPM npm REQUIRED)
   set(modules ${CMAKE_CURRENT_BINARY_DIR}/${name}.modules)
@@ -26,7 +27,7 @@ function(ballon_browser_test name page native)
   endif()
   foreach(engine chromium firefox webkit)
     add_test(NAME ${name}.${engine}
-      COMMAND ${BALLON_NODE} ${ballon_browser_dir}/page_test.mjs ${required} ${engine} ${page} ${native}
+      COMMAND ${BALLON_NODE} ${ballon_browser_dir}/page_test.mjs ${required} ${engine} ${page} ${native} ${make_sample}
               ${CMAKE_CURRENT_BINARY_DIR}/${name}.${engine}.out)
     # The test's own deadline for the whole run is 600 s. One browser at a
     # time: each holds a 506 MiB picture at its largest.

@@ -49,9 +49,12 @@ function run(extra) {
       `it gave ${undeclared.error ? `${undeclared.error.name}: ${undeclared.error.message}` : "no error"}`);
   // A strict function's caller may not be read; Emscripten's code is strict
   // only where the directive heads the whole script.
-  const glue = run("ballonJaune.caller;");
-  report("the program's own script runs strict too", glue.error?.name === "TypeError" && /caller/.test(glue.error.message) ? "" :
-    `reading ballonJaune.caller gave ${glue.error ? `${glue.error.name}: ${glue.error.message}` : "no error"}`);
+  // Both programs' scripts: the program's, and make_sample's, which draws the samples.
+  for (const factory of ["ballonJaune", "ballonEchantillon"]) {
+    const glue = run(`${factory}.caller;`);
+    report(`${factory}'s own script runs strict too`, glue.error?.name === "TypeError" && /caller/.test(glue.error.message) ? "" :
+      `reading ${factory}.caller gave ${glue.error ? `${glue.error.name}: ${glue.error.message}` : "no error"}`);
+  }
 }
 
 // "\u00a0" and "\u202f", the no-break spaces of French, and accented letters.

@@ -1,10 +1,11 @@
 // The page's entry. The same script is the page's and, from a blob: URL,
-// its worker's. ballonJaune, the program's factory, is the one name taken
-// from outside the modules: the program's own script, which Emscripten
-// makes, declares it just ahead of them.
-/* global ballonJaune */
+// its worker's. ballonJaune, the program's factory, and ballonEchantillon,
+// make_sample's, which draws the samples, are the names taken from outside
+// the modules: their own scripts, which Emscripten makes, declare them just
+// ahead of them.
+/* global ballonJaune, ballonEchantillon */
 import { travailleur } from "../execution/travailleur.js";
 import { page } from "./page.js";
 
 if (typeof document === "undefined") travailleur(ballonJaune);
-else page(ballonJaune, document.currentScript.textContent);
+else page(ballonJaune, document.currentScript.textContent, ballonEchantillon);

@@ -11,8 +11,8 @@ set_property(CACHE BALLON_WASM PROPERTY STRINGS node page)
 # No build folder reaches the output, so that two builds give the same bytes.
 # With SIMD (in every current browser and in Node) the recolouring's 48-byte
 # blocks take three vector ORs, as natively, instead of a byte at a time.
-target_compile_options(ballon_jaune PRIVATE -msimd128
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+set(ballon_prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+target_compile_options(ballon_jaune PRIVATE -msimd128 ${ballon_prefix_maps})
 
 # Memory grows as the picture needs it. A malloc past the maximum returns null
 # as on any system, so the program says "erreur" instead of aborting. The wasm
@@ -57,6 +57,17 @@ elseif(BALLON_WASM STREQUAL "page")
   set_target_properties(ballon_jaune PROPERTIES SUFFIX .glue.js)
   find_program(BALLON_NODE NAMES node nodejs REQUIRED)
 
+  # The samples that the page offers are make_sample's own bytes: the same
+  # C++, built for the page, so that no engine's Math.sin can round a pixel
+  # otherwise. It runs on the page, once for each sample, through callMain,
+  # and writes into its memory's file system (web/noyau/echantillons.js).
+  add_executable(make_sample ${PROJECT_SOURCE_DIR}/tools/make_sample.cpp)
+  target_compile_options(make_sample PRIVATE ${ballon_prefix_maps})
+  target_link_options(make_sample PRIVATE
+    -sMODULARIZE=1 -sEXPORT_NAME=ballonEchantillon -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=FS,callMain
+    -sSINGLE_FILE=1 -sENVIRONMENT=web,worker -sDYNAMIC_EXECUTION=0 -sWASM_ASYNC_COMPILATION=0)
+  set_target_properties(make_sample PROPERTIES SUFFIX .glue.js)
+
   # The page's modules (docs/page.md), bundled by Debian's esbuild into one
   # function from their entry, main.cpp's text among them, their French
   # written as it is: one classic script, which the worker starts from too.
@@ -82,9 +93,9 @@ elseif(BALLON_WASM STREQUAL "page")
     VERBATIM)
   set(page ${PROJECT_BINARY_DIR}/ballon_jaune.html)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${BALLON_NODE} web/assemble.mjs web/page/page.html $<TARGET_FILE:ballon_jaune> ${bundle} ${page}
-            ${page_memory_initial} ${page_memory}
-    DEPENDS ballon_jaune ${bundle} web/assemble.mjs web/page/page.html web/page/page.css
+    COMMAND ${BALLON_NODE} web/assemble.mjs web/page/page.html $<TARGET_FILE:ballon_jaune> $<TARGET_FILE:make_sample>
+            ${bundle} ${page} ${page_memory_initial} ${page_memory}
+    DEPENDS ballon_jaune make_sample ${bundle} web/assemble.mjs web/page/page.html web/page/page.css
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Assembling the page ${page}"
     VERBATIM)
