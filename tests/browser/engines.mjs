@@ -1,7 +1,7 @@
 // The browser engines that the page's test and bench drive, behind one set of
 // steps: open the page, run a function in it, choose or drop a file, press a
-// key or a chord, click a point of an element, resize, take a screenshot of
-// it or of one element.
+// key or a chord, type a text, click a point of an element, resize, take a
+// screenshot of it or of one element.
 //
 //   chromium  Debian's Chromium, over CDP (puppeteer-core)
 //   firefox   Debian's Firefox ESR, over WebDriver BiDi (puppeteer-core)
@@ -72,7 +72,8 @@ const guarded = (tab, ms, what, promise) => within(ms, what, promise).catch((e) 
 });
 // The tab's steps, each guarded.
 function guard(tab, ms) {
-  for (const step of ["run", "choose", "resize", "key", "clickAt", "chooseWithKeyboard", "drop", "screenshot", "screenshotOf", "close"]) {
+  for (const step of ["run", "choose", "resize", "key", "type", "clickAt", "chooseWithKeyboard", "drop", "screenshot", "screenshotOf",
+    "close"]) {
     const plain = tab[step];
     tab[step] = (...a) => guarded(tab, ms, `the page (${step})`, plain.apply(tab, a));
   }
@@ -153,6 +154,8 @@ async function puppeteerEngine(name, o) {
           await page.keyboard.press(pressed === "Space" && !chromium ? " " : pressed);
           if (held) await page.keyboard.up(held);
         },
+        // Text typed into the element that has the focus, a key at a time.
+        type: (text) => page.keyboard.type(text),
         // A click at a point of an element, as fractions of its box.
         async clickAt(selector, fx, fy) {
           const e = await page.$(selector);
@@ -255,6 +258,7 @@ async function webkitEngine(o) {
           if (held) a.keyUp(keys[held]);
           return a.perform();
         },
+        type: (text) => driver.actions().sendKeys(text).perform(),
         // The driver's offsets start at the element's centre.
         async clickAt(selector, fx, fy) {
           const e = await driver.findElement(By.css(selector));

@@ -1,7 +1,7 @@
 // Drives ballon_jaune.html in one browser engine as a person would, and
 // checks every run against the native program on the same file.
 //
-//   node tests/browser/page_test.mjs [--required] ENGINE PAGE_HTML NATIVE_PROGRAM OUT_DIR
+//   node tests/browser/page_test.mjs [--required] ENGINE PAGE_HTML NATIVE_PROGRAM NATIVE_MAKE_SAMPLE OUT_DIR
 //
 // ENGINE is chromium (Debian's, over CDP), firefox (Debian's firefox-esr,
 // over WebDriver BiDi) or webkit (WebKitGTK's MiniBrowser, Safari's engine,
@@ -16,8 +16,9 @@
 // the test under Node holds. Where the program writes an empty copy the page
 // offers no link, and says so. The program runs in a worker, or on the page
 // where the policy refuses one. No request may go beyond the page, and no
-// dialog open. OUT_DIR gets the screenshots (page.png, explication.png,
-// octets.png).
+// dialog open. Each sample that the page offers must be NATIVE_MAKE_SAMPLE's
+// file, and run as the native program runs on it. OUT_DIR gets the
+// screenshots (page.png, explication.png, octets.png).
 //
 // Where a driver cannot do a step, a "note:" line says so and the test does
 // the next best thing. puppeteer-core, selenium-webdriver and axe-core are
@@ -39,6 +40,8 @@ import { facts, runNative, section } from "../page/section.mjs";
 import { typography } from "../page/textes.mjs";
 import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
 import * as octets from "./octets.mjs";
+import { nativeSample, samplesTaken } from "./echantillons.mjs";
+import { exercisesByKeyboard, linkToOne } from "./exercices.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -46,9 +49,9 @@ const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"
 const args = process.argv.slice(2);
 const required = args[0] === "--required";
 if (required) args.shift();
-const [engineName, pageArg, nativeArg, outArg] = args;
+const [engineName, pageArg, nativeArg, makeSampleArg, outArg] = args;
 if (!outArg || !ENGINES.includes(engineName)) {
-  console.error("usage: node page_test.mjs [--required] chromium|firefox|webkit PAGE_HTML NATIVE_PROGRAM OUT_DIR");
+  console.error("usage: node page_test.mjs [--required] chromium|firefox|webkit PAGE_HTML NATIVE_PROGRAM NATIVE_MAKE_SAMPLE OUT_DIR");
   process.exit(2);
 }
 const native = path.resolve(nativeArg);
@@ -113,6 +116,11 @@ fs.writeFileSync(pageFile, html);
 if (!html.includes("worker-src blob:; ")) throw new Error("the page's policy has no worker-src blob:");
 fs.writeFileSync(noWorkerFile, html.replace("worker-src blob:; ", ""));
 const noWorkerUrl = pathToFileURL(noWorkerFile).href;
+// A teacher's link to one exercise, on a copy of its own: the same page
+// with another fragment would not load anew.
+const linkFile = path.join(site, "lien.html");
+fs.writeFileSync(linkFile, html);
+const linkUrl = `${pathToFileURL(linkFile).href}#exercice=3&indices=non`;
 const fixtures = path.join(work, "fixtures");
 fs.mkdirSync(fixtures);
 for (const c of cases) {
@@ -214,7 +222,7 @@ function shown(tab, drawn = false) {
   return tab.run(async (drawn) => {
     const digest = async (bytes) =>
       [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))].map((x) => x.toString(16).padStart(2, "0")).join("");
-    const lien = document.querySelectorAll("a[download]");
+    const lien = document.querySelectorAll("#copie a[download]");
     let copy = null;
     const offered = lien.length === 1 ? await (await fetch(lien[0].href)).blob() : null;
     if (offered) {
@@ -421,16 +429,20 @@ try {
     note("a worker of a page opened from disk may read no file: the page reads each one and hands its bytes over");
 
   // With the keyboard alone: Tab to the input, Space for the file chooser,
-  // Tab to the link, Enter: the file saved is the copy.
+  // Tab past the controls between (the sample buttons) to the link, Enter:
+  // the file saved is the copy.
   await check("with the keyboard alone: choose, run and download", () => withTab(pageUrl, async (tab) => {
     await tab.key("Tab");
     const focused = await tab.run(() => document.activeElement.id);
     if (focused !== "fichier") return `Tab first reaches "${focused}", not the file input`;
     await tab.chooseWithKeyboard(picture.path);
     await settled(tab, picture.file);
-    await tab.key("Tab");
-    const link = await tab.run(() => document.activeElement.getAttribute("download"));
-    if (link !== "ballon_jaune.BMP") return `the next Tab reaches "${link}", not the download link`;
+    const passed = []; // what each Tab reached: the link's download name, or the element
+    while (passed.at(-1) !== "ballon_jaune.BMP") {
+      if (passed.length === 20) return `20 Tabs after the input reach no download link, but ${passed.join(", ")}`;
+      await tab.key("Tab");
+      passed.push(await tab.run(() => document.activeElement.getAttribute("download") ?? document.activeElement.outerHTML.slice(0, 40)));
+    }
     await tab.key("Enter");
     const saved = await downloaded(downloads, "ballon_jaune.BMP");
     return sha256(fs.readFileSync(saved)) === picture.want.copy.sha256 ? "" : "the saved file is not the program's copy";
@@ -514,6 +526,20 @@ try {
     return d.join("; ");
   }));
 
+  await check("the four samples, two with the keyboard: make_sample's bytes, run as a chosen file", () => withTab(pageUrl, async (tab) =>
+    (await samplesTaken(tab, { makeSample: path.resolve(makeSampleArg), native, after: five, choose, settled, shown, differences,
+      explained, released, step: STEP })).join("; ")));
+
+  // "Exercices" (exercices.mjs), then axe-core with the section open.
+  await check("the exercises with the keyboard, each kind wrong then right; no WCAG 2.1 A/AA violation with them open",
+    () => withTab(pageUrl, async (tab) => {
+      const d = await exercisesByKeyboard(tab, { native, sample: nativeSample(path.resolve(makeSampleArg), 161), settled, step: STEP });
+      const violations = await axe(tab);
+      return [...d, ...(violations ? [`with the section open, ${violations}`] : [])].join("; ");
+    }));
+  await check("a link to one exercise opens it alone, without hints", () => withTab(linkUrl, async (tab) =>
+    (await linkToOne(tab, { step: STEP })).join("; ")));
+
   // The section on a striped picture, 161 pixels wide, for the README; then
   // the page on the balloon.
   await check("after a run: the screenshots and no WCAG 2.1 A/AA violation", () => withTab(pageUrl, async (tab) => {
@@ -525,7 +551,7 @@ try {
     const first = await axe(tab);
     await choose(tab, picture);
     // From the page's top to the pictures: the choice, the console, the copy.
-    await tab.resize(1000, 1370);
+    await tab.resize(1000, 1720);
     await tab.run(() => window.scrollTo(0, 0));
     await tab.screenshot(path.join(outDir, "page.png"));
     await tab.resize(1000, 800);

@@ -7,7 +7,8 @@
 // give, the console and the copy what the native program gives, and what
 // the section says the text in tests/page/pas_a_pas/ where there is one.
 // A declaration of web/wasm/pas_a_pas.cpp that no longer matches main.cpp
-// reads back another state, or another size than main.cpp's type.
+// reads back another state, or another size than main.cpp's type. The
+// exercise on the stepped run is judged on each stage's state too.
 //
 //   node tests/page/pas_a_pas_test.mjs PAGE_HTML PROGRAM_JS NATIVE_PROGRAM
 //
@@ -25,6 +26,7 @@ import { commencerPas } from "../../web/execution/etapes.js";
 import { atelier } from "../../web/execution/programme.js";
 import { lireSource } from "../../web/execution/source.js";
 import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource } from "../../web/pas_a_pas/mots.js";
+import { EXERCICES, faitsDeLImage } from "../../web/exercices/questions.js";
 import { CASES } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { STAGES, wanted } from "./pas_a_pas.mjs";
@@ -118,6 +120,7 @@ async function step(c, native, memoire) {
     if (fait.ecrits !== w.written) d.push(`after ${STAGES[k]}: ${fait.ecrits} bytes written, want ${w.written}`);
     if (STAGES[k] === "colorer_image" && w.size > 0 && fait.groupes?.changes !== native.copy.changed)
       d.push(`colorer_image changed ${fait.groupes?.changes} bytes, the native program ${native.copy.changed}`);
+    d.push(...judged(c, STAGES[k], fait, w, native));
     words.push(said(fait, { precedent: previous, sortie: before, tailleFichier: c.bytes.length }));
     [previous, before] = [fait.etat, fait.sortie];
     if (k === STAGES.length - 1) {
@@ -126,6 +129,33 @@ async function step(c, native, memoire) {
     } else if (fait.copie !== null) d.push(`a copy after ${STAGES[k]}`);
   }
   return { d, words };
+}
+
+// The exercise on the stepped run's state, as the page judges it on what
+// each stage left: before it, an answer waits; after it, the answer that the
+// fixture and the native program give is right, and a wrong one is not.
+function judged(c, stage, fait, w, native) {
+  const part = EXERCICES.find((e) => e.etape === stage);
+  if (!part) return [];
+  const faits = faitsDeLImage(new Uint8Array(c.bytes.subarray(0, 70)), c.bytes.length);
+  const o = { indices: true, auPas: true, ferme: stage === "enregistrer_image_filtree" };
+  const answers = {
+    mettre_donnees_dans_tableau: [{ taillefichier: String(w.size), offset: String(w.offset) },
+      { taillefichier: String(w.size + 1), offset: String(w.offset) }],
+    colorer_image: [{ valeur: String(native.copy.head[w.offset + 1] ?? 0) }, { valeur: String((native.copy.head[w.offset + 1] ?? 0) ^ 1) }],
+    enregistrer_image_filtree: [{ flux: w.streams[1] ? "fermee" : "nul" }, { flux: "ouverte" }],
+  }[stage];
+  if (stage === "colorer_image" && !(w.size > w.offset + 1 && w.offset + 1 < native.copy.head.length)) return [];
+  const [right, wrong] = answers;
+  const d = [];
+  const early = part.juger(right, faits, { ...o, pas: undefined });
+  if (!early.attente || early.juste) d.push(`exercise 6${part.partie} before ${stage}: ${early.texte}`);
+  const pas = { etat: fait.etat, groupes: fait.groupes };
+  const got = part.juger(right, faits, { ...o, pas });
+  if (!got.juste) d.push(`exercise 6${part.partie} after ${stage}, ${JSON.stringify(right)}: ${got.texte}`);
+  const no = part.juger(wrong, faits, { ...o, pas });
+  if (no.juste || no.invalide) d.push(`exercise 6${part.partie} after ${stage} takes ${JSON.stringify(wrong)}: ${no.texte}`);
+  return d;
 }
 
 // What the section says after a stage, as text: the status, the marks, the

@@ -296,6 +296,7 @@ export const MOTS_DE_LA_SECTION = {
   aller: "Aller à l'octet", allerBouton: "Aller", allerAide: "En décimal (54) ou en hexadécimal (0x36).",
   ligne: "Montrer aussi la ligne", ligneBouton: "Montrer",
   lignes: (n) => ` (de 0 en haut à ${nombre(n - 1)} en bas)`,
+  lignesApres: "«\u00a0Les lignes\u00a0» dira, une fois que le programme aura tourné, où chaque ligne tombe dans ses groupes de trois.",
   titres: { choisi: "L'octet choisi", legende: "Légende", lignes: "Les lignes" },
   change: ["en gras et souligné, sous «\u00a0Après\u00a0»", "un octet que le programme a changé"],
 };
@@ -307,8 +308,10 @@ export function annoncePixel(x, y, p) {
 }
 
 // Why the grid shows the file alone, or nothing; null where it shows both.
+// `texte` null: the program has not run yet.
 export function sansCopie({ texte, tailleFichier, tailleCopie, gardee }) {
   if (tailleFichier === 0 && tailleCopie === 0) return "Le fichier est vide (0\u00a0octet)\u00a0: il n'y a aucun octet à montrer.";
+  if (texte === null) return "Le programme n'a pas encore tourné\u00a0: la grille ne montre que les octets du fichier.";
   if (!gardee) return "Le navigateur n'a pas gardé la copie\u00a0: la grille ne montre que les octets du fichier.";
   if (tailleCopie > 0) return null;
   if (texte.includes("erreur")) return "Le programme a écrit «\u00a0erreur\u00a0» et une copie vide\u00a0: la grille ne montre que les octets du fichier.";

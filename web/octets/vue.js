@@ -2,10 +2,12 @@
 // the file and of its copy (grille.js), the field "Aller à l'octet", what
 // the chosen byte or pixel is (#octet-choisi), the legend and the rows; and
 // the ways in from the pictures (pixels.js) and from any table whose rows
-// stand for bytes (noyau/rendu.js makes their buttons). Its words are
+// stand for bytes (noyau/rendu.js makes their buttons, SUJETS.voirOctets);
+// the bytes chosen go out as SUJETS.octetsChoisis. Its words are
 // mots.js's. The bytes are read from the file and the copy a block at a
 // time as their lines come into sight.
 import { STRUCTURE } from "../noyau/bmp.js";
+import { SUJETS, publier, suivre } from "../noyau/canal.js";
 import { hexa } from "../noyau/nombres.js";
 import { element, rendre } from "../noyau/rendu.js";
 import { carteDesOctets, entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, sortesPresentes } from "../noyau/carte.js";
@@ -27,20 +29,18 @@ export function vueDesOctets(cadres) {
   const contenu = document.getElementById("octets-contenu");
   const accueil = [...contenu.childNodes]; // what it says before any run
   let vue = null; // the run shown
-  document.addEventListener("click", (e) => {
-    const bouton = e.target.closest?.("button.vers-octets");
-    if (!bouton || !vue) return;
-    const [debut, fin] = bouton.dataset.octets.split(" ").map(Number);
-    vue.choisirPlage(debut, fin);
-  });
+  suivre(SUJETS.voirOctets, ([debut, fin]) => vue?.choisirPlage(debut, fin));
   return {
     effacer() {
       vue?.detruire();
       vue = null;
       contenu.replaceChildren(...accueil);
+      publier(SUJETS.octetsChoisis, null);
     },
     // After a run: `texte` the console's, `gardee` whether the browser kept
-    // the copy. A new choice meanwhile leaves the section to the new run.
+    // the copy; before one, `texte` null and an empty copy: the file alone,
+    // and nothing yet of the program's groups. A new choice meanwhile
+    // leaves the section to the new run.
     async montrer(fichier, copie, gardee, texte, signal) {
       let premiers;
       try {
@@ -90,6 +90,7 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   };
 
   async function decrire(octet, [debut, fin]) {
+    publier(SUJETS.octetsChoisis, { octet, debut, fin });
     const n = ++numero;
     const q = quoiOctet(carte, octet);
     const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
@@ -114,13 +115,13 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   }
 
   const pourquoi = sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee });
-  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible };
+  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible, couru: texte !== null };
   return {
     elements: [element("p", {}, pourquoi ?? MOTS_DE_LA_SECTION.grille), ...(grille ? elementsDeLaGrille(carte, grille, total, parties) : [])],
     montrer() {
       if (!grille) return;
       grille.montrer();
-      montrerLignes();
+      if (texte !== null) montrerLignes();
       if (image) images = pixelsCliquables(cadres, image, choisirPixel, "aide-images");
     },
     choisirPlage(debut, fin) {
@@ -138,8 +139,9 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
 // What follows the first words where there is a grid: how to use it and
 // the pictures, "Aller à l'octet", the chosen byte, the grid, its legend,
 // and the rows.
-function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues, montrerLignes, image, lisible }) {
+function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues, montrerLignes, image, lisible, couru }) {
   const { titres } = MOTS_DE_LA_SECTION;
+  const lignes = couru ? [...choixDeLigne(carte, montrerLignes), lignesVues] : [element("p", {}, MOTS_DE_LA_SECTION.lignesApres)];
   return [
     element("p", { id: "aide-octets" }, MOTS_DE_LA_SECTION.clavier),
     ...(image ? [element("p", { id: "aide-images" }, MOTS_DE_LA_SECTION.images)] : []),
@@ -147,7 +149,7 @@ function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues
     element("h3", {}, titres.choisi), choisie, annonce,
     grille.element,
     element("h3", {}, titres.legende), legende(carte, lisible),
-    element("h3", {}, titres.lignes), ...choixDeLigne(carte, montrerLignes), lignesVues,
+    element("h3", {}, titres.lignes), ...lignes,
   ];
 }
 

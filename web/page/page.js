@@ -1,8 +1,17 @@
 // The page: it takes a file, says how the run goes in its status line, runs
 // the program (execution/client.js), shows what came of it (resultats.js)
 // and hands the run to each section: "Tous les octets", the explanation and
-// "Pas à pas".
+// "Pas à pas". A sample (noyau/echantillons.js) runs as a chosen file, and
+// is offered for download. With the exercises open, a file chosen waits
+// for the learner's answers: the program runs at "Lancer le programme".
+import { SUJETS, suivre } from "../noyau/canal.js";
+import { preparerLesEchantillons, rangeeDEchantillons } from "../noyau/echantillons.js";
+import { octets } from "../noyau/nombres.js";
+import { element } from "../noyau/rendu.js";
+import { STRUCTURE } from "../noyau/bmp.js";
 import { ILLISIBLE, courir, preparerLesTravailleurs } from "../execution/client.js";
+import { faitsDeLImage } from "../exercices/questions.js";
+import { sectionExercices } from "../exercices/section.js";
 import { sectionExplication } from "../explication/vue.js";
 import { vueDesOctets } from "../octets/vue.js";
 import { sectionPasAPas } from "../pas_a_pas/vue.js";
@@ -15,12 +24,16 @@ const sections = {};
 // copy's blob: URL, which the next run releases.
 let tourAffiche = new AbortController();
 let adresseDeLaCopie = null;
+// With the exercises open, the run of the file chosen, until it is started.
+let enAttente = null;
+// The blob: URL of the sample offered, which a chosen file releases.
+let adresseDeLExemple = null;
 // The pictures are drawn at most at the screen's size.
 let cote = 0;
 
 // `fabrique`: the program's factory; `script`: the page's own script, which
-// its workers start from.
-export function page(fabrique, script) {
+// its workers start from; `fabriqueDEchantillons`: make_sample's factory.
+export function page(fabrique, script, fabriqueDEchantillons) {
   const par = (id) => document.getElementById(id);
   Object.assign(elements, {
     entree: par("fichier"),
@@ -28,6 +41,7 @@ export function page(fabrique, script) {
     avancement: par("avancement"),
     journal: par("console"),
     lienCopie: par("copie"),
+    exemple: par("exemple"),
     cadres: [par("image-originale"), par("image-copie")],
   });
   cote = Math.max(screen.width, screen.height) * devicePixelRatio;
@@ -36,10 +50,22 @@ export function page(fabrique, script) {
   sections.octets = vueDesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
   sections.pasAPas = sectionPasAPas(fabrique);
+  preparerLesEchantillons(fabriqueDEchantillons);
+  par("echantillons").replaceChildren(rangeeDEchantillons());
+  sections.exercices = sectionExercices({ lancer: () => enAttente?.(), echantillons: rangeeDEchantillons });
 
-  // 1. Take the file, from the input or dropped anywhere on the page.
+  // 1. Take the file, from the input, dropped anywhere on the page, or a
+  // sample.
   elements.entree.addEventListener("change", () => {
-    if (elements.entree.files.length > 0) lancer(fabrique, elements.entree.files[0]);
+    if (elements.entree.files.length === 0) return;
+    oublierLExemple();
+    choisir(fabrique, elements.entree.files[0]);
+  });
+  suivre(SUJETS.fichier, (fichier) => {
+    // The file chosen before may be chosen again, and is a change then.
+    elements.entree.value = "";
+    offrirLExemple(fichier);
+    choisir(fabrique, fichier);
   });
   document.addEventListener("dragover", (e) => {
     e.preventDefault(); // or the browser opens the file instead
@@ -51,8 +77,24 @@ export function page(fabrique, script) {
   document.addEventListener("drop", (e) => {
     e.preventDefault();
     document.body.classList.remove("depot");
-    if (e.dataTransfer.files.length > 0) lancer(fabrique, e.dataTransfer.files[0]);
+    if (e.dataTransfer.files.length === 0) return;
+    oublierLExemple();
+    choisir(fabrique, e.dataTransfer.files[0]);
   });
+}
+
+// The sample as a file for the native program, until a file is chosen.
+function offrirLExemple(fichier) {
+  oublierLExemple();
+  adresseDeLExemple = URL.createObjectURL(fichier);
+  elements.exemple.replaceChildren(element("a", { href: adresseDeLExemple, download: fichier.name },
+    `Télécharger cet exemple, ${fichier.name} (${octets(fichier.size)})`));
+}
+
+function oublierLExemple() {
+  if (adresseDeLExemple) URL.revokeObjectURL(adresseDeLExemple);
+  adresseDeLExemple = null;
+  elements.exemple.replaceChildren();
 }
 
 // The status line, and its progress bar: `fait` from 0 to 1, or null for
@@ -77,11 +119,13 @@ function annoncer(fichier, quoi, lu, sur) {
   else dire("Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…");
 }
 
-// 2. Run the program on `fichier`, the run going on ended.
-async function lancer(fabrique, fichier) {
+// 2. A file chosen: the run going on ended, what it showed cleared; then
+// the program runs on it, or it waits where the exercises are open.
+function choisir(fabrique, fichier) {
   tourAffiche.abort();
   tourAffiche = new AbortController();
   const { signal } = tourAffiche;
+  enAttente = null;
   sections.pasAPas.arreter();
   if (adresseDeLaCopie) URL.revokeObjectURL(adresseDeLaCopie);
   adresseDeLaCopie = null;
@@ -89,6 +133,35 @@ async function lancer(fabrique, fichier) {
   elements.lienCopie.textContent = "";
   for (const cadre of elements.cadres) cadre.replaceChildren();
   sections.octets.effacer();
+  sections.exercices.effacer();
+  if (sections.exercices.ouverte()) attendre(fabrique, fichier, signal);
+  else lancer(fabrique, fichier, signal);
+}
+
+// The file's bytes in "Tous les octets" and the exercises on it, until
+// "Lancer le programme".
+async function attendre(fabrique, fichier, signal) {
+  sections.explication.dire([{ texte: "Le programme n'a pas encore tourné\u00a0: il attend «\u00a0Lancer le programme\u00a0», " +
+    "dans «\u00a0Exercices\u00a0»." }]);
+  let premiers;
+  try {
+    premiers = new Uint8Array(await fichier.slice(0, STRUCTURE).arrayBuffer());
+  } catch {
+    if (!signal.aborted) finir(`Impossible de lire ${fichier.name}.`);
+    return;
+  }
+  if (signal.aborted) return;
+  enAttente = () => {
+    enAttente = null;
+    lancer(fabrique, fichier, signal);
+  };
+  sections.exercices.proposer(faitsDeLImage(premiers, fichier.size), fichier.name);
+  finir(`${fichier.name} attend le programme\u00a0: répondez aux exercices, puis lancez-le.`);
+  await sections.octets.montrer(fichier, new Blob([]), true, null, signal);
+}
+
+// 3. Run the program on `fichier`.
+async function lancer(fabrique, fichier, signal) {
   sections.explication.dire([{ texte: "Le programme n'a pas encore fini." }]);
   let fin;
   try {
@@ -111,7 +184,7 @@ async function lancer(fabrique, fichier) {
   if (!signal.aborted) sections.pasAPas.proposer(fichier);
 }
 
-// 3. What came of the run, then what each section makes of it.
+// 4. What came of the run, then what each section makes of it.
 async function montrer(course, signal) {
   const gardee = await montrerLaCourse(elements, course, { cote, dire }, signal);
   if (gardee === null) return;
@@ -124,5 +197,8 @@ async function montrer(course, signal) {
   } catch {
     if (!signal.aborted) sections.explication.dire([{ texte: `La page n'a pas pu relire ${fichier.name} ou sa copie.` }]);
   }
-  if (!signal.aborted) finir(`Terminé\u00a0: ${fichier.name} traité.`);
+  if (!signal.aborted) {
+    finir(`Terminé\u00a0: ${fichier.name} traité.`);
+    sections.exercices.couru();
+  }
 }
