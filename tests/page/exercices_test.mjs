@@ -66,6 +66,7 @@ for (const p of pictures) {
 const ex = (key) => EXERCICES.find((e) => `${e.numero}${e.partie ?? ""}` === key);
 const OK = "ok";
 const INVALID = "invalid";
+const WRONG = "wrong"; // no known mistake: judged wrong, with no hint asked
 const hint = (text) => ({ hint: text });
 const [four, five, six, seven, balloon, tall] = pictures;
 
@@ -93,6 +94,10 @@ for (const p of pictures) {
     ["the third byte of the first group", "4", p, { octet: one(p.native.offset + 2) }, hint("troisième")],
     ["a byte of the offset field", "4", p, { octet: one(11) }, hint("où commencent les pixels")],
     ["no byte chosen", "4", p, { octet: null }, INVALID],
+    ["the size one off", "1", p, { taille: String(p.native.size + 1) }, WRONG],
+    ["the offset one off", "2", p, { debut: String(p.native.offset - 1) }, WRONG],
+    ["the padding one off", "3", p, { remplissage: String((p.padding + 1) % 4) }, WRONG],
+    ["a byte well inside the pixels", "4", p, { octet: one(p.native.offset + 4) }, WRONG],
     ["a pixel's three bytes chosen", "4", p, { octet: { octet: 54, debut: 54, fin: 57 } }, INVALID],
   );
   if (p.padding > 0) {
@@ -160,6 +165,7 @@ for (const [what, key, p, answer, want] of cases) {
   let why = "";
   if (want === OK && !got.juste) why = `not taken: ${got.texte}`;
   else if (want === INVALID && (got.juste || !got.invalide)) why = `taken as ${got.juste ? "right" : "a wrong answer"}: ${got.texte}`;
+  else if (want === WRONG && (got.juste || got.invalide)) why = `${got.juste ? "taken" : "called malformed"}: ${got.texte}`;
   else if (want.hint) {
     const without = e.juger(answer, p.faits, { indices: false });
     if (got.juste || got.invalide) why = `${got.juste ? "taken" : "called malformed"}: ${got.texte}`;
