@@ -13,8 +13,10 @@
 //   Ctrl+Home back to the first, measured inside the page, and the longest
 //   gap between two ticks of a 50 ms timer on the page's thread meanwhile.
 //
-//   node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [ENGINE...]
+//   node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [ENGINE...] [--exercices]
 //
+// With --exercices, the section "Exercices" is open: the page waits after
+// the choice, and the run starts at "Lancer le programme".
 // ENGINE is chromium, firefox or webkit (all three unless given); ROUNDS is 3
 // unless given. Prints one line per run, then the medians of each engine:
 // the page's time over the dd's of its pair, the gap, both memories over
@@ -28,11 +30,13 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "../tests/browser/engines.mjs";
 
-const [pageArg, picture, roundsArg = "3", ...chosen] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const exercises = args.includes("--exercices");
+const [pageArg, picture, roundsArg = "3", ...chosen] = args.filter((a) => a !== "--exercices");
 const rounds = Number(roundsArg);
 const engines = chosen.length ? chosen : ENGINES;
 if (!picture || !(rounds >= 1) || engines.some((e) => !ENGINES.includes(e))) {
-  console.error(`usage: node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [${ENGINES.join("|")}...]`);
+  console.error(`usage: node bench/page.mjs PAGE_HTML PICTURE [ROUNDS] [${ENGINES.join("|")}...] [--exercices]`);
   process.exit(2);
 }
 for (const e of engines) {
@@ -104,18 +108,24 @@ function dd() {
 // In the page before the choice: the clock starts at the change event,
 // caught before the page's own handler, and stops at the link's arrival; the
 // timer keeps the longest gap between its ticks until "Terminé".
+// With the exercises open, the clock starts again at "Lancer le
+// programme", and the timer goes on from the choice.
 function watch() {
   const b = (window.ballonBench = { gap: 0 });
-  window.addEventListener("change", () => {
+  let tick = null;
+  const start = () => {
     b.debut = performance.now();
+    if (tick) return;
     let last = b.debut;
-    const tick = setInterval(() => {
+    tick = setInterval(() => {
       const now = performance.now();
       b.gap = Math.max(b.gap, now - last);
       last = now;
       if (b.termine) clearInterval(tick);
     }, 50);
-  }, true);
+  };
+  window.addEventListener("change", start, true);
+  document.addEventListener("click", (e) => e.target.id === "exercices-lancer" && start(), true);
   new MutationObserver(() => {
     if (document.querySelector("#copie a[download]") && !b.fin) b.fin = performance.now();
   }).observe(document.getElementById("copie"), { childList: true });
@@ -179,7 +189,15 @@ async function run(engine) {
   await sleep(1000); // the load settles
   const memory = sampler(engine.pid);
   const idle = memory.now();
+  if (exercises) await tab.run(() => document.getElementById("exercices-ouvrir").click());
   await tab.choose(picture);
+  if (exercises) {
+    for (const end = Date.now() + LIMIT; ; await sleep(100)) {
+      if (await tab.run(() => document.getElementById("exercices-lancer") !== null && document.getElementById("ex-1-taille") !== null)) break;
+      if (Date.now() > end) throw new Error(`no "Lancer le programme" in ${LIMIT / 1000} s`);
+    }
+    await tab.run(() => document.getElementById("exercices-lancer").click());
+  }
   let state;
   for (const end = Date.now() + LIMIT; Date.now() < end; await sleep(200)) {
     state = await tab.run(() => window.ballonBench);

@@ -52,7 +52,8 @@ function judged(d, what, got, kind, words) {
   if (got.live !== "status") d.push(`${what}: the verdict is in no live region`);
 }
 
-// o: { native, sample (make_sample's 161 x 200 file), settled, step }.
+// o: { native, sample (make_sample's 161 x 200 file), settled, step, shot
+// (where to save a screenshot of exercise 5, answered) }.
 export async function exercisesByKeyboard(tab, o) {
   const d = [];
   const { step } = o;
@@ -121,6 +122,7 @@ export async function exercisesByKeyboard(tab, o) {
   judged(d, "taillefichier read big-endian, once the stage has run", v, "faux", "petit-boutiste");
   await typeInto(tab, "#ex-6a-taillefichier", String(want.size));
   judged(d, "the state that the stage left", await press(tab, "#ex-6a-verifier", "#ex-6a-verdict", step, v.text), "juste");
+  if (o.shot) await tab.screenshotOf("#exercice-5", o.shot);
   return d;
 }
 

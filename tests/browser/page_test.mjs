@@ -18,7 +18,8 @@
 // where the policy refuses one. No request may go beyond the page, and no
 // dialog open. Each sample that the page offers must be NATIVE_MAKE_SAMPLE's
 // file, and run as the native program runs on it. OUT_DIR gets the
-// screenshots (page.png, explication.png, octets.png).
+// screenshots (page.png, explication.png, octets.png, pas-a-pas.png,
+// exercices.png).
 //
 // Where a driver cannot do a step, a "note:" line says so and the test does
 // the next best thing. puppeteer-core, selenium-webdriver and axe-core are
@@ -533,7 +534,9 @@ try {
   // "Exercices" (exercices.mjs), then axe-core with the section open.
   await check("the exercises with the keyboard, each kind wrong then right; no WCAG 2.1 A/AA violation with them open",
     () => withTab(pageUrl, async (tab) => {
-      const d = await exercisesByKeyboard(tab, { native, sample: nativeSample(path.resolve(makeSampleArg), 161), settled, step: STEP });
+      fs.mkdirSync(outDir, { recursive: true });
+      const d = await exercisesByKeyboard(tab, { native, sample: nativeSample(path.resolve(makeSampleArg), 161), settled, step: STEP,
+        shot: path.join(outDir, "exercices.png") });
       const violations = await axe(tab);
       return [...d, ...(violations ? [`with the section open, ${violations}`] : [])].join("; ");
     }));
