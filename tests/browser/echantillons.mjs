@@ -3,12 +3,9 @@
 // must be the native make_sample's file byte for byte, and the run on it
 // what the native program gives on those bytes, as for a chosen file; a file
 // chosen after them takes the sample's link away and releases its blob: URL.
-import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import { sleep } from "./engines.mjs";
+import { nativeSample } from "../page/native_copy.mjs";
 import { runNative } from "../page/section.mjs";
 import { typography } from "../page/textes.mjs";
 
@@ -20,25 +17,8 @@ const SAMPLES = [
   { width: 162, press: "click" },
   { width: 163, press: "Space" },
 ];
-const HEIGHT = 200;
 
 const sha256 = (b) => createHash("sha256").update(b).digest("hex");
-
-// `make_sample ballon.BMP WIDTH HEIGHT`, started as a shell would in a
-// folder of its own: the file's bytes.
-export function nativeSample(makeSample, width) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-sample-"));
-  try {
-    const stdin = fs.openSync("/dev/null", "r");
-    const r = spawnSync(makeSample, ["ballon.BMP", String(width), String(HEIGHT)],
-      { cwd: dir, stdio: [stdin, "pipe", "pipe"], timeout: 60_000 });
-    fs.closeSync(stdin);
-    if (r.error || r.status !== 0) throw new Error(`the native make_sample failed at ${width}: ${r.error ?? r.status} ${r.stderr}`);
-    return fs.readFileSync(path.join(dir, "ballon.BMP"));
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 // What the page offers for a sample: its buttons below the file chooser,
 // and the link of #exemple with the bytes at its blob: URL.

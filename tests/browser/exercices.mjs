@@ -45,6 +45,13 @@ async function press(tab, selector, verdict, step, before = "") {
       live: e.getAttribute("role") };
   }, verdict, before);
 }
+// Where the focus has left the section once what it was on is gone.
+async function focusKept(tab, after) {
+  const where = await tab.run(() => (document.getElementById("exercices").contains(document.activeElement) ? "" :
+    document.activeElement?.outerHTML.slice(0, 60) ?? "nothing"));
+  return where ? [`after ${after}, the focus is on ${where}, out of the section`] : [];
+}
+
 // A failure where the verdict is not `kind` ("juste", "faux"...) or lacks `words`.
 function judged(d, what, got, kind, words) {
   if (!got.classes.split(" ").includes(kind)) d.push(`${what}: "${got.text}" (${got.classes}), not ${kind}`);
@@ -71,6 +78,7 @@ export async function exercisesByKeyboard(tab, o) {
   const early = await tab.run(() => ({ console: document.getElementById("console").textContent,
     changed: document.querySelectorAll("#octets .change").length }));
   if (early.console !== "" || early.changed > 0) d.push(`before the run, the console says "${early.console}" and ${early.changed} bytes are changed`);
+  d.push(...await focusKept(tab, "the sample taken from the section"));
 
   await typeInto(tab, "#ex-1-taille", String(b.readUInt32BE(2)));
   let v = await press(tab, "#ex-1-verifier", "#ex-1-verdict", step);
@@ -106,6 +114,7 @@ export async function exercisesByKeyboard(tab, o) {
   await focus(tab, "#exercices-lancer");
   await tab.key("Enter");
   await o.settled(tab, "ballon.BMP");
+  d.push(...await focusKept(tab, '"Lancer le programme"'));
   const log = await tab.run(() => document.getElementById("console").textContent);
   if (log !== want.stdout) d.push(`after "Lancer le programme", the console ${JSON.stringify(log)}, not the native ${JSON.stringify(want.stdout)}`);
   await until(tab, '"Pas à pas" ready', step, () => !document.getElementById("pas-suivant").disabled);
@@ -135,7 +144,8 @@ export async function linkToOne(tab, o) {
   if (!shown.some((t) => t.startsWith("Sans indices"))) d.push(`the section does not say that it gives no hints: ${shown.join(" | ")}`);
   await tab.clickAt('#exercices button.echantillon[data-largeur="163"]', 0.5, 0.5);
   const which = await until(tab, "the exercise of the link on the sample", o.step, () =>
-    document.getElementById("ex-3-remplissage") && [...document.querySelectorAll("#exercices .exercice")].map((e) => e.id));
+    document.getElementById("ex-3-remplissage") && [...document.querySelectorAll("#exercices .exercice")].filter((e) => !e.hidden)
+      .map((e) => e.id));
   if (which.join() !== "exercice-3") d.push(`the link shows ${which.join(", ")}, not exercise 3 alone`);
   await typeInto(tab, "#ex-3-remplissage", "0");
   const v = await press(tab, "#ex-3-verifier", "#ex-3-verdict", o.step);

@@ -38,10 +38,11 @@ import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
 import { OCTETS_POUR_DECIDER, sansApercu } from "../../web/noyau/apercu.js";
 import { facts, runNative, section } from "../page/section.mjs";
+import { nativeSample } from "../page/native_copy.mjs";
 import { typography } from "../page/textes.mjs";
 import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
 import * as octets from "./octets.mjs";
-import { nativeSample, samplesTaken } from "./echantillons.mjs";
+import { samplesTaken } from "./echantillons.mjs";
 import { exercisesByKeyboard, linkToOne } from "./exercices.mjs";
 
 const require = createRequire(import.meta.url);

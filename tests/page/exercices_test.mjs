@@ -9,14 +9,11 @@
 //   node tests/page/exercices_test.mjs NATIVE_PROGRAM MAKE_SAMPLE
 //
 // One line per case, then "N passed, N failed"; exit status 1 on a failure.
-import { spawnSync } from "node:child_process";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { bmp24, bmpOfDepth, withField } from "./fixtures.mjs";
-import { rowsKeepingBlue, told as toldBy } from "./native_copy.mjs";
+import { nativeSample, rowsKeepingBlue, told as toldBy } from "./native_copy.mjs";
 import { tally, typography } from "./textes.mjs";
-import { EXERCICES, faitsDeLImage, lireLien } from "../../web/exercices/questions.js";
+import { EXERCICES, apresLaCourse, faitsDeLImage, lireLien } from "../../web/exercices/questions.js";
 
 const [native, makeSample] = process.argv.slice(2).map((a) => a && path.resolve(a));
 if (!native || !makeSample) {
@@ -25,17 +22,6 @@ if (!native || !makeSample) {
 }
 const { report, end } = tally();
 const told = (bytes) => toldBy(native, bytes);
-
-function sample(width, height) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-sample-"));
-  try {
-    const r = spawnSync(makeSample, ["ballon.BMP", String(width), String(height)], { cwd: dir });
-    if (r.status !== 0) throw new Error(`make_sample failed: ${r.stderr}`);
-    return fs.readFileSync(path.join(dir, "ballon.BMP"));
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 // A 2 x 1 picture: a pure blue pixel, then a pure red one (stored blue, green, red).
 function blueAndRed() {
@@ -52,14 +38,23 @@ const pictures = [
   { name: "5x3, 1 byte of padding", bytes: bmp24(5, 3), padding: 1 },
   { name: "6x4, 2 bytes of padding", bytes: bmp24(6, 4), padding: 2 },
   { name: "7x3, 3 bytes of padding", bytes: bmp24(7, 3), padding: 3 },
-  { name: "make_sample 161x200", bytes: sample(161, 200), padding: 1 },
+  { name: "make_sample 161x200", bytes: nativeSample(makeSample, 161), padding: 1 },
   { name: "5x8, 1 byte of padding", bytes: bmp24(5, 8), padding: 1 },
+  { name: "5x6 stored top down", bytes: topDown(bmp24(5, 6)), padding: 1 },
+  { name: "5x1, one row", bytes: bmp24(5, 1), padding: 1 },
+  { name: "5x2, two rows", bytes: bmp24(5, 2), padding: 1 },
+  { name: "5x12, four rows keep their blue", bytes: bmp24(5, 12), padding: 1 },
 ];
+// Its rows from the top down: a negative height.
+function topDown(b) {
+  b.writeInt32LE(-b.readInt32LE(22), 22);
+  return b;
+}
 for (const p of pictures) {
   p.native = told(p.bytes);
   p.faits = faitsDeLImage(new Uint8Array(p.bytes.subarray(0, 70)), p.bytes.length);
   p.width = p.bytes.readInt32LE(18);
-  p.height = p.bytes.readInt32LE(22);
+  p.height = Math.abs(p.bytes.readInt32LE(22));
   p.kept = rowsKeepingBlue(p.bytes, p.native.copy);
 }
 
@@ -68,7 +63,8 @@ const OK = "ok";
 const INVALID = "invalid";
 const WRONG = "wrong"; // no known mistake: judged wrong, with no hint asked
 const hint = (text) => ({ hint: text });
-const [four, five, six, seven, balloon, tall] = pictures;
+const notHint = (text) => ({ notHint: text }); // judged wrong, with no such hint
+const [four, five, six, seven, balloon, tall, , , , twelve] = pictures;
 
 // [what, exercise, picture, answer, want]: OK, INVALID, or hint(words the
 // hint must hold).
@@ -119,10 +115,14 @@ for (const p of pictures) {
 }
 cases.push(
   ["every padded width stripes (3 bytes of padding)", "5", seven, { aspect: "rayee", lignes: "0" }, hint("Toute largeur avec remplissage")],
+  ["striped with no padding", "5", four, { aspect: "rayee", lignes: "0" }, notHint("Toute largeur avec remplissage")],
   ["yellow where the padding shifts the groups", "5", five, { aspect: "jaune" }, hint("Le remplissage compte aussi")],
   ["the rows counted from the file's first", "5", balloon, { aspect: "rayee", lignes: "0, 3, 6" }, hint("de bas en haut")],
   ["the rows counted from 1", "5", balloon, { aspect: "rayee", lignes: "2, 5, 8" }, hint("à partir de 0")],
   ["the rows counted from the file's first, 5x8", "5", tall, { aspect: "rayee", lignes: "0 3 6" }, hint("de bas en haut")],
+  ["the right rows in another order", "5", tall, { aspect: "rayee", lignes: "7, 4, 1" }, OK],
+  ["all four rows that keep their blue", "5", twelve, { aspect: "rayee", lignes: twelve.kept.join(" ") }, OK],
+  ["too few rows", "5", balloon, { aspect: "rayee", lignes: "1, 4" }, hint("Donnez-en au moins 3")],
   ["rows that are no list", "5", balloon, { aspect: "rayee", lignes: "la première" }, INVALID],
   ["no rows for a striped copy", "5", balloon, { aspect: "rayee", lignes: "" }, INVALID],
 );
@@ -148,6 +148,17 @@ cases.push(
   ["the real length of a short file", "1", short, { taille: String(short.bytes.length) }, hint("taille réelle")],
 );
 
+// Other depths and other headers: what each exercise makes of them, from the fixture's layout.
+const eight = { name: "8-bit 5x2, 4 colours", bytes: bmpOfDepth({ width: 5, height: 2, bits: 8, colours: 4 }) };
+const inside = { name: "5x3, pixels from byte 6", bytes: withField(bmp24(5, 3), 10, 6) };
+for (const p of [eight, inside]) p.faits = faitsDeLImage(new Uint8Array(p.bytes.subarray(0, 70)), p.bytes.length);
+cases.push(
+  ["5 bytes of pixels padded to 8", "3", eight, { remplissage: "3" }, OK],
+  ["width x height for an 8-bit picture's size", "1", eight, { taille: "10" }, notHint("pixels seuls")],
+  ["54 where the pixels start inside the header", "2", inside, { debut: "54" }, hint("début le plus courant")],
+  ["the offset inside the header", "2", inside, { debut: "6" }, OK],
+);
+
 function one(octet) {
   return { octet, debut: octet, fin: octet + 1 };
 }
@@ -165,7 +176,8 @@ for (const [what, key, p, answer, want] of cases) {
   let why = "";
   if (want === OK && !got.juste) why = `not taken: ${got.texte}`;
   else if (want === INVALID && (got.juste || !got.invalide)) why = `taken as ${got.juste ? "right" : "a wrong answer"}: ${got.texte}`;
-  else if (want === WRONG && (got.juste || got.invalide)) why = `${got.juste ? "taken" : "called malformed"}: ${got.texte}`;
+  else if ((want === WRONG || want.notHint) && (got.juste || got.invalide)) why = `${got.juste ? "taken" : "called malformed"}: ${got.texte}`;
+  else if (want.notHint && got.texte.includes(want.notHint)) why = `a hint that does not fit: ${got.texte}`;
   else if (want.hint) {
     const without = e.juger(answer, p.faits, { indices: false });
     if (got.juste || got.invalide) why = `${got.juste ? "taken" : "called malformed"}: ${got.texte}`;
@@ -176,22 +188,49 @@ for (const [what, key, p, answer, want] of cases) {
   report(`${p.name ?? "2x1 blue and red"}, exercise ${key}: ${what}`, why);
 }
 
+// Every text that the exercises show, in French typography.
+for (const p of [...pictures, pure, short, eight, inside]) {
+  const texts = EXERCICES.flatMap((e) => [e.question, ...e.champs.map((c) => c.etiquette),
+    e.horsSujet(p.faits) ?? e.reponse(p.faits, {})]);
+  const bad = texts.map(typography).find(Boolean);
+  report(`${p.name ?? "2x1 blue and red"}: every question, answer and word on why not, in French typography`, bad ? `"${bad}"` : "");
+}
+
 // Where an exercise does not apply, it says so instead of asking.
 const facts = (bytes) => faitsDeLImage(new Uint8Array(bytes.subarray(0, 70)), bytes.length);
 const rle = bmpOfDepth({ width: 4, height: 2, bits: 8, compression: 1, colours: 4 });
 const thirtyTwo = bmpOfDepth({ width: 3, height: 2, bits: 32 });
 const tooLarge = withField(bmp24(5, 3), 2, 2 ** 31);
 const offsetAtEnd = withField(bmp24(5, 3), 10, 101);
+const sizeBeforePixels = withField(bmp24(5, 3), 2, 40);
+const overMemory = withField(bmp24(5, 3), 2, 768 * 2 ** 20);
+const memory = 512 * 2 ** 20;
 const notAsked = [
   ["a compressed picture's padding", "3", rle, "compressée"], ["a compressed picture's look", "5", rle, "compressée"],
   ["a compressed picture's colours", "7", rle, "compressée"], ["a 32-bit picture's padding", "3", thirtyTwo, "jamais de remplissage"],
   ["a 32-bit picture's look", "5", thirtyTwo, "32\u00a0bits"], ["the size of a picture the program refuses", "1", tooLarge, "«\u00a0erreur\u00a0»"],
   ["the offset of a picture the program refuses", "2", tooLarge, "«\u00a0erreur\u00a0»"],
   ["the first byte set where no group has a second byte", "4", offsetAtEnd, "aucun deuxième octet"],
+  ["the look where the declared size ends before the pixels", "5", sizeBeforePixels, "aucun deuxième octet"],
+  ["the first byte set where the memory cannot hold the size", "4", overMemory, "copie vide", memory],
+  ["the look where the memory cannot hold the size", "5", overMemory, "copie vide", memory],
+  ["the colours where the memory cannot hold the size", "7", overMemory, "copie vide", memory],
 ];
-for (const [what, key, bytes, words] of notAsked) {
-  const said = ex(key).horsSujet(facts(bytes));
+for (const [what, key, bytes, words, most] of notAsked) {
+  const said = ex(key).horsSujet(faitsDeLImage(new Uint8Array(bytes.subarray(0, 70)), bytes.length, most));
   report(`exercise ${key} not asked: ${what}`, said?.includes(words) ? "" : `it says ${JSON.stringify(said)}`);
+}
+{
+  // The size that the memory cannot hold is printed all the same, then "erreur".
+  const f = faitsDeLImage(new Uint8Array(overMemory.subarray(0, 70)), overMemory.length, memory);
+  report("the size where the memory cannot hold it, asked", ex("1").horsSujet(f) ?? "");
+  // Near the limit only the run tells: "erreur" after the size makes the copy's exercises not apply.
+  const near = facts(withField(bmp24(5, 3), 2, 506 * 2 ** 20));
+  const after = apresLaCourse(near, "fichier ouvert :ballon.BMP\nTaille du fichier = 530579456\nDebut de l'image = 54\nerreur");
+  report("a run that ends in \"erreur\" near the memory's limit", after && ex("4").horsSujet(after)?.includes("copie vide") &&
+    ex("1").horsSujet(after) === null ? "" : `gives ${JSON.stringify(after && [ex("4").horsSujet(after), ex("1").horsSujet(after)])}`);
+  report("a run that went well changes nothing", apresLaCourse(near, "fichier ouvert :ballon.BMP\nTaille du fichier = 530579456\n" +
+    "Debut de l'image = 54\nAppuyer sur la toucher ENTREE pour finir!\n") === null ? "" : "it changes the facts");
 }
 for (const p of pictures) {
   const asked = EXERCICES.filter((e) => e.horsSujet(p.faits) !== null).map((e) => `${e.numero}${e.partie ?? ""}`);

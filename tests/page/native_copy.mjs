@@ -1,7 +1,28 @@
-// What the native program prints and writes of a picture, as the tests of
-// the exercises read it: the size and the offset on its console, its copy's
-// bytes, and the rows whose pixels kept their blue there.
+// What the native programs make of a picture, as the tests of the samples
+// and the exercises read it: make_sample's file; the size and the offset
+// on ballon_jaune's console, its copy's bytes, and the rows whose pixels
+// kept their blue there.
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { runNative } from "./section.mjs";
+
+// `make_sample ballon.BMP WIDTH HEIGHT`, started as a shell would in a
+// folder of its own: the file's bytes.
+export function nativeSample(makeSample, width, height = 200) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-sample-"));
+  try {
+    const stdin = fs.openSync("/dev/null", "r");
+    const r = spawnSync(makeSample, ["ballon.BMP", String(width), String(height)],
+      { cwd: dir, stdio: [stdin, "pipe", "pipe"], timeout: 60_000 });
+    fs.closeSync(stdin);
+    if (r.error || r.status !== 0) throw new Error(`the native make_sample failed at ${width}: ${r.error ?? r.status} ${r.stderr}`);
+    return fs.readFileSync(path.join(dir, "ballon.BMP"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 export function told(native, bytes) {
   const out = runNative(native, { file: "ballon.BMP", bytes }, { keep: true });
@@ -9,16 +30,18 @@ export function told(native, bytes) {
   return { size: line("Taille du fichier"), offset: line("Debut de l'image"), copy: out.copy.bytes, stdout: out.stdout };
 }
 
-// The rows of a 24-bit picture stored bottom up, as seen from 0 at the top,
-// whose every pixel kept its blue and got 255 of green and red in `copy`.
+// The rows of a 24-bit picture, as seen from 0 at the top (stored bottom up
+// unless its height is negative), whose every pixel kept its blue and got
+// 255 of green and red in `copy`.
 export function rowsKeepingBlue(bytes, copy) {
   const width = bytes.readInt32LE(18);
-  const height = bytes.readInt32LE(22);
+  const height = Math.abs(bytes.readInt32LE(22));
+  const bottomUp = bytes.readInt32LE(22) > 0;
   const start = bytes.readUInt32LE(10);
   const row = Math.ceil((width * 3) / 4) * 4;
   const kept = [];
   for (let y = 0; y < height; y++) {
-    const at = start + (height - 1 - y) * row;
+    const at = start + (bottomUp ? height - 1 - y : y) * row;
     let all = true;
     for (let x = 0; x < width * 3; x += 3)
       all &&= copy[at + x] === bytes[at + x] && copy[at + x + 1] === 255 && copy[at + x + 2] === 255;

@@ -11,13 +11,26 @@ import { valeurNommee } from "../execution/etat.js";
 
 // What the exercises know of a picture, from its first bytes (STRUCTURE)
 // and its size: its headers, the map of its bytes and the copy that the
-// program will write (as long as it declares), and whether the program will
-// refuse it. `tailleMaximale`: the most that the page's program can hold.
+// program will write (as long as it declares); `refuse` where the program
+// will refuse it at once, printing no size ("erreur"); `sansCopie` where it
+// will write an empty copy: refused, or a size that its memory cannot hold
+// (`tailleMaximale`), printed before "erreur".
 export function faitsDeLImage(premiers, tailleFichier, tailleMaximale = MAXIMUM) {
   const lu = lireEntete(premiers);
-  const refuse = lu.taille > MAXIMUM || lu.debut > MAXIMUM || lu.taille > tailleMaximale;
-  const carte = carteDesOctets(premiers, tailleFichier, refuse ? 0 : lu.taille);
-  return { premiers, lu, carte, tailleFichier, refuse };
+  const refuse = lu.taille > MAXIMUM || lu.debut > MAXIMUM;
+  const sansCopie = refuse || lu.taille > tailleMaximale;
+  const carte = carteDesOctets(premiers, tailleFichier, sansCopie ? 0 : lu.taille);
+  return { premiers, lu, carte, tailleFichier, refuse, sansCopie };
+}
+
+// The same once the program has run, and printed `texte`: near its memory's
+// limit, only the run tells whether the size could be had. Null where
+// nothing changes.
+export function apresLaCourse(faits, texte) {
+  const refuse = faits.refuse || !texte.includes("Taille du fichier");
+  const sansCopie = faits.sansCopie || texte.includes("erreur");
+  if (refuse === faits.refuse && sansCopie === faits.sansCopie) return null;
+  return { ...faits, refuse, sansCopie, carte: carteDesOctets(faits.premiers, faits.tailleFichier, sansCopie ? 0 : faits.lu.taille) };
 }
 
 // An answer's verdict: { juste } true or false, `texte` what it says, and
@@ -55,7 +68,7 @@ function erreursDeChamp(o, debut, fin) {
     [grosBoutiste(o, debut, fin), `Vous avez lu les octets ${debut} à ${fin - 1} dans l'ordre où ils sont écrits. Les nombres ` +
       "d'un BMP sont écrits octet de poids faible en premier (petit-boutiste)\u00a0: lisez-les du dernier au premier."],
     ...decale(o, debut, fin).map((v) => [v, `Les octets se comptent à partir de 0, et ce champ est aux octets ${debut} ` +
-      `à ${fin - 1}\u00a0: le ${debut + 1}e à ${fin}e octet du fichier si l'on compte à partir de 1.`]),
+      `à ${fin - 1}\u00a0: du ${debut + 1}e au ${fin}e octet du fichier, si l'on compte à partir de 1.`]),
   ];
 }
 
@@ -76,10 +89,10 @@ function erreursDeTaille(f) {
   e.push([tailleFichier, "C'est la taille réelle du fichier. Le programme affiche celle que déclare son en-tête, aux " +
     "octets 2 à 5, même quand elle diffère."]);
   const { image } = carte;
-  if (!image.illisible && carte.rangs) {
+  if (carte.rangs && image.bits === 24) {
     const { largeur } = image;
     const hauteur = Math.abs(image.hauteur);
-    const pixels = largeur * hauteur * Math.ceil(image.bits / 8);
+    const pixels = largeur * hauteur * 3;
     e.push([pixels, "C'est la taille des pixels seuls, largeur × hauteur × 3\u00a0: le fichier compte aussi ses en-têtes " +
       "et le remplissage de ses lignes. Lisez plutôt la taille aux octets 2 à 5."]);
     e.push([pixels + lu.debut, "Vous avez oublié le remplissage\u00a0: chaque ligne est arrondie à un multiple de 4\u00a0octets. " +
@@ -96,8 +109,8 @@ function erreursDeDebut(f) {
     ...erreursDeChamp(f.premiers, 10, 14),
     [14, "14 est la fin de l'en-tête du fichier\u00a0; l'en-tête de l'image le suit. Le début des pixels est écrit aux octets 10 à 13."],
     [dib, `${dib} est la taille de l'en-tête de l'image (octets 14 à 17), et non le début des pixels.`],
-    [14 + dib, "C'est la fin des deux en-têtes\u00a0; ce fichier met encore autre chose avant ses pixels (une table des " +
-      "couleurs, des masques ou un écart). Lisez le début aux octets 10 à 13."],
+    ...(lu.debut > 14 + dib ? [[14 + dib, "C'est la fin des deux en-têtes\u00a0; ce fichier met encore autre chose avant ses " +
+      "pixels (une table des couleurs, des masques ou un écart). Lisez le début aux octets 10 à 13."]] : []),
     [54, "54 est le début le plus courant, mais ce fichier en déclare un autre, aux octets 10 à 13."],
   ];
 }
@@ -106,9 +119,12 @@ function erreursDeDebut(f) {
 // of the run but that.
 const ERREUR = "Le programme refusera ce fichier et écrira «\u00a0erreur\u00a0»\u00a0: cet exercice ne s'y applique pas. " +
   "Prenez une autre image, ou l'un des exemples.";
+const VIDE = "Le programme écrira «\u00a0erreur\u00a0» et une copie vide\u00a0: cet exercice ne s'y applique pas. " +
+  "Prenez une autre image, ou l'un des exemples.";
 const pasUnAUn = (f) => (f.carte.rangs ? null : "Les pixels de cette image ne sont pas rangés ligne par ligne " +
   "(elle est compressée, ou son en-tête ne se lit pas)\u00a0: cet exercice ne s'y applique pas.");
-const pas24Bits = (f) => pasUnAUn(f) ?? (aspectDeLaCopie(f.lu.image) ? null : `Cette image a ${f.lu.image.bits}\u00a0bits par ` +
+const bits = (n) => `${n}\u00a0bit${n > 1 ? "s" : ""}`;
+const pas24Bits = (f) => pasUnAUn(f) ?? (aspectDeLaCopie(f.lu.image) ? null : `Cette image a ${bits(f.lu.image.bits)} par ` +
   "pixel, et non 24\u00a0: ses octets ne sont pas des pixels bleu-vert-rouge, et cet exercice ne s'y applique pas.");
 
 const taille = {
@@ -161,10 +177,15 @@ const remplissage = {
   },
   reponse(f) {
     const { rangs, image } = f.carte;
-    return `${octets(rangs.remplissage)}\u00a0: ${nombre(image.largeur)}\u00a0pixels de ${image.bits}\u00a0bits font ` +
+    return `${octets(rangs.remplissage)}\u00a0: ${nombre(image.largeur)}\u00a0pixels de ${bits(image.bits)} font ` +
       `${octets(rangs.pixels)}, arrondis au multiple de 4 suivant, ${nombre(rangs.tailleLigne)}.`;
   },
 };
+
+// Where the declared size leaves no group a second byte, the program sets none.
+const sansGroupe = (f) => (f.lu.debut + 1 < f.lu.taille ? null : `Le début de l'image (${nombre(f.lu.debut)}) ne laisse ` +
+  `aucun deuxième octet de groupe avant la fin de la taille déclarée (${nombre(f.lu.taille)})\u00a0: le programme ne met ` +
+  "aucun octet à 255, et cet exercice ne s'y applique pas.");
 
 // The byte chosen in "Tous les octets": { octet, debut, fin }, or null.
 const premierChange = {
@@ -173,12 +194,7 @@ const premierChange = {
   question: "Quel est le premier octet du fichier que le programme va mettre à 255\u00a0? Répondez en le choisissant dans " +
     "«\u00a0Tous les octets\u00a0» (un clic, ou les flèches dans la grille), puis appuyez sur «\u00a0Vérifier\u00a0».",
   champs: [{ nom: "octet", sorte: "octet", etiquette: "Octet choisi" }],
-  horsSujet(f) {
-    if (f.refuse) return ERREUR;
-    if (f.lu.debut + 1 >= f.lu.taille) return `Le début de l'image (${nombre(f.lu.debut)}) ne laisse aucun deuxième octet de ` +
-      `groupe avant la fin de la taille déclarée (${nombre(f.lu.taille)})\u00a0: le programme ne met aucun octet à 255.`;
-    return null;
-  },
+  horsSujet: (f) => (f.sansCopie ? VIDE : sansGroupe(f)),
   juger({ octet: choix }, f, o) {
     if (!choix) return invalide("Choisissez d'abord un octet dans «\u00a0Tous les octets\u00a0»\u00a0: cliquez dessus, ou allez-y " +
       "avec les flèches, puis revenez appuyer sur «\u00a0Vérifier\u00a0».");
@@ -192,8 +208,7 @@ const premierChange = {
       [d + 2, "Cet octet passe bien à 255, mais c'est le troisième du premier groupe\u00a0: le deuxième vient avant lui."],
       ...[10, 11, 12, 13].map((k) => [k, "C'est un octet du champ qui dit où commencent les pixels\u00a0: le programme lit ce " +
         "champ, puis commence ses groupes à l'octet qu'il désigne."]),
-      [1, "Les groupes ne partent pas du début du fichier, mais du début de l'image, écrit aux octets 10 à 13."],
-      [2, "Les groupes ne partent pas du début du fichier, mais du début de l'image, écrit aux octets 10 à 13."],
+      ...[1, 2].map((k) => [k, "Les groupes ne partent pas du début du fichier, mais du début de l'image, écrit aux octets 10 à 13."]),
     ];
     const generique = choix.octet < d ? `L'octet ${nombre(choix.octet)} est avant le début de l'image (${nombre(d)})\u00a0: le ` +
       "programme n'y touche pas." : "Le programme met d'autres octets à 255 avant celui-ci.";
@@ -230,7 +245,9 @@ const aspect = {
     { nom: "aspect", sorte: "choix", etiquette: "La copie sera", choix: [["jaune", "jaune"], ["rayee", "rayée"]] },
     { nom: "lignes", sorte: "texte", etiquette: "Si elle est rayée, les lignes qui gardent leur bleu" },
   ],
-  horsSujet: (f) => (f.refuse ? ERREUR : pas24Bits(f)),
+  horsSujet: (f) => (f.sansCopie ? VIDE : pas24Bits(f) ?? sansGroupe(f) ??
+    (lignesQuiGardentLeBleu(f.carte).length ? null : "La taille déclarée s'arrête avant la fin de la première ligne\u00a0: " +
+      "aucune ligne n'est changée en entier, et cet exercice ne s'y applique pas.")),
   juger(r, f, o) {
     const { rangs } = f.carte;
     const attendu = aspectDeLaCopie(f.lu.image);
@@ -240,7 +257,8 @@ const aspect = {
         "qui ne sont pas un multiple de 3, et les groupes se décalent d'une ligne à la suivante." :
         rangs.nombre === 1 ? "L'image n'a qu'une ligne\u00a0: aucun décalage ne peut s'y voir." :
         `Une ligne fait ${octets(rangs.tailleLigne)}, remplissage compris, un multiple de 3\u00a0: chaque ligne commence ` +
-        "au premier octet d'un groupe, et la copie reste jaune. Toute largeur avec remplissage ne raye pas la copie.";
+        `au premier octet d'un groupe, et la copie reste jaune.${rangs.remplissage ? " Toute largeur avec remplissage ne " +
+        "raye pas la copie." : ""}`;
       return faux(indice, "Regardez combien d'octets fait une ligne, remplissage compris.", o.indices);
     }
     if (attendu === "jaune") return juste("C'est juste\u00a0: la copie est jaune, chaque ligne commençant au premier octet d'un groupe.");
@@ -256,27 +274,33 @@ const aspect = {
   },
 };
 
+const enOrdre = (liste) => [...new Set(liste)].sort((x, y) => x - y);
+const pareilles = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+
 function jugerLignes(texte, f, o) {
   const r = lireLignes(texte);
   if (r.erreur) return invalide(r.erreur);
   const toutes = lignesQuiGardentLeBleu(f.carte);
-  const attendues = toutes.slice(0, LIGNES_DEMANDEES);
-  const pareilles = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
-  const memes = (a) => pareilles(a, attendues);
-  if (memes(r.lignes)) return juste(`C'est juste\u00a0: la copie est rayée, et ${lesLignes(toutes)} ${attendues.length > 1 ? "gardent leur" : "garde son"} bleu.`);
-  const { rangs, image } = f.carte;
-  const n = rangs.nombre;
-  // The same rows, counted from the bottom, or from 1.
-  const depuisLeBas = toutes.map((y) => n - 1 - y).sort((a, b) => a - b).slice(0, LIGNES_DEMANDEES);
+  const voulues = Math.min(LIGNES_DEMANDEES, toutes.length);
+  const donnees = enOrdre(r.lignes);
+  const premieres = toutes.slice(0, donnees.length);
+  // The first three, or more of them from the top, in any order.
+  if (donnees.length >= voulues && pareilles(donnees, premieres)) {
+    return juste(`C'est juste\u00a0: la copie est rayée, et ${lesLignes(toutes)} ${toutes.length > 1 ? "gardent leur" : "garde son"} bleu.`);
+  }
+  const n = f.carte.rangs.nombre;
+  // The same rows counted from the file's first row, as if it were the top, or from 1.
+  const depuisLeBas = enOrdre(toutes.map((y) => n - 1 - y)).slice(0, donnees.length);
   let indice = null;
-  if (pareilles(r.lignes, depuisLeBas) && image.hauteur > 0) {
+  if (f.carte.image.hauteur > 0 && pareilles(donnees, depuisLeBas)) {
     indice = `Le fichier range ses lignes de bas en haut\u00a0: sa première ligne, celle qui commence au premier octet ` +
       `d'un groupe, est la ligne ${n - 1}, en bas de l'image.`;
-  } else if (memes(r.lignes.map((y) => y - 1))) {
+  } else if (pareilles(donnees.map((y) => y - 1), premieres)) {
     indice = "Les lignes se comptent à partir de 0, en haut de l'image.";
-  } else if (r.lignes.length !== attendues.length) {
-    indice = attendues.length === 1 ? "Une seule ligne de cette image garde son bleu." :
-      `Donnez-en ${attendues.length}, les premières de haut en bas.`;
+  } else if (pareilles(donnees, premieres)) {
+    indice = `Donnez-en au moins ${voulues}, les premières de haut en bas.`;
+  } else if (toutes.length === 1) {
+    indice = "Une seule ligne de cette image garde son bleu.";
   }
   return faux(indice, "Une ligne sur trois garde son bleu\u00a0: trouvez la première, puis comptez de trois en trois.", o.indices);
 }
@@ -305,8 +329,14 @@ const etatApresChargement = {
     }
     if (!o.pas) return ATTENTE(this.etape, o.auPas);
     const valeur = (nom) => valeurNommee(o.pas.etat, nom).nombre;
-    const v1 = juger(r.taillefichier, valeur("taillefichier"), erreursDeTaille(f), "Relisez les octets 2 à 5.", o.indices);
-    const v2 = juger(r.offset, valeur("offset"), erreursDeDebut(f), "Relisez les octets 10 à 13.", o.indices);
+    // A file that it refuses leaves both at 0, whatever the header says.
+    const refus = valeur("taillefichier") !== f.lu.taille || valeur("offset") !== f.lu.debut;
+    const REFUS = "mettre_donnees_dans_tableau a refusé ce fichier («\u00a0erreur\u00a0» dans sa console)\u00a0: elle a remis " +
+      "taillefichier et offset à 0.";
+    const erreurs = (e, lu) => (refus ? [[lu, REFUS]] : e);
+    const v1 = juger(r.taillefichier, valeur("taillefichier"), erreurs(erreursDeTaille(f), f.lu.taille),
+      "Relisez les octets 2 à 5.", o.indices);
+    const v2 = juger(r.offset, valeur("offset"), erreurs(erreursDeDebut(f), f.lu.debut), "Relisez les octets 10 à 13.", o.indices);
     if (v1.juste && v2.juste) {
       return juste(`C'est juste\u00a0: la mémoire du programme tient taillefichier = ${nombre(valeur("taillefichier"))} ` +
         `et offset = ${nombre(valeur("offset"))}.`);
@@ -325,7 +355,8 @@ const octetApresColoration = {
   titre: "Un octet après colorer_image",
   question: "Avant d'appeler colorer_image\u00a0: que vaudra filecontent[offset + 1], en décimal, une fois qu'elle aura tourné\u00a0?",
   champs: [{ nom: "valeur", sorte: "nombre", etiquette: "filecontent[offset + 1]" }],
-  horsSujet: (f) => (f.refuse ? "Le programme refusera ce fichier\u00a0: filecontent restera nul, et cette question ne s'y applique pas." : null),
+  horsSujet: (f) => (f.sansCopie ? "Le programme écrira «\u00a0erreur\u00a0»\u00a0: filecontent restera nul, et cette question " +
+    "ne s'y applique pas." : null),
   juger(r, f, o) {
     const lu = lireEntier(r.valeur);
     if (lu.erreur) return invalide(lu.erreur);
@@ -343,7 +374,7 @@ const octetApresColoration = {
 };
 
 const POINTEURS = [
-  ["nul", "nullptr\u00a0: fclose l'a remis à zéro"],
+  ["nul", "nullptr, aucune adresse"],
   ["fermee", "l'adresse d'un flux déjà fermé, qu'il ne faut plus utiliser"],
   ["ouverte", "l'adresse d'un flux encore ouvert, que quitter pourra utiliser"],
 ];
@@ -358,7 +389,7 @@ const fluxApresEnregistrement = {
     if (!o.pas) return ATTENTE(this.etape, o.auPas);
     const p = valeurNommee(o.pas.etat, "blueBMPfile").pointeur;
     const attendu = p === 0 ? "nul" : o.ferme ? "fermee" : "ouverte";
-    if (r.flux === attendu) return juste(`C'est juste\u00a0: ${POINTEURS.find(([v]) => v === attendu)[1]} (${enAdresse(p)}).`);
+    if (r.flux === attendu) return juste(`C'est juste\u00a0: ${POINTEURS.find(([v]) => v === attendu)[1]}${p ? ` (${enAdresse(p)})` : ""}.`);
     const indices = {
       nul: `fclose ferme le flux mais ne touche pas à la variable\u00a0: elle garde son adresse, ${enAdresse(p)} dans l'état.`,
       ouverte: "enregistrer_image_filtree a appelé fclose(blueBMPfile)\u00a0: le flux est fermé, même si la variable garde son adresse.",
@@ -390,7 +421,7 @@ const couleurs = {
     "rouge pur (rouge 255, vert 0, bleu 0) ?",
   champs: ["bleu", "rouge"].map((c) => ({ nom: c, sorte: "choix", etiquette: `Un pixel ${c} pur devient`,
     choix: COULEURS.map(([nom]) => [nom, nom]) })),
-  horsSujet: (f) => (f.refuse ? ERREUR : pas24Bits(f)),
+  horsSujet: (f) => (f.sansCopie ? VIDE : pas24Bits(f)),
   juger(r, f, o) {
     if (!r.bleu || !r.rouge) return invalide("Choisissez d'abord une couleur pour chacun des deux pixels.");
     const attendu = (c) => nomDeLaCouleur(apresLeProgramme(PURS[c]));

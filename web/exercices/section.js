@@ -8,35 +8,49 @@ import { SUJETS, dernier, suivre } from "../noyau/canal.js";
 import { element } from "../noyau/rendu.js";
 import { lireSource } from "../execution/source.js";
 import { TEXTE_MAIN } from "../execution/texte_main.js";
-import { EXERCICES, NUMEROS, lireLien } from "./questions.js";
+import { EXERCICES, NUMEROS, apresLaCourse, lireLien } from "./questions.js";
 
 const FERMENT = Object.fromEntries(lireSource(TEXTE_MAIN).etapes.map((e) => [e.nom, e.ferme]));
 
 // `lancer()`: the page's, which runs the program on the picture waiting;
 // `echantillons()`: a new row of the samples' buttons. Gives { ouverte(),
-// proposer(faits, nom), couru(), effacer() } for the page.
+// proposer(faits, nom), couru(texte), effacer() } for the page.
 export function sectionExercices({ lancer, echantillons }) {
   const contenu = document.getElementById("exercices-contenu");
   const accueil = [...contenu.childNodes];
-  const etat = { ouverte: false, seul: null, indices: true, faits: null, nom: "", couru: false, pas: new Map(), blocs: [] };
-  const montrer = (tout = true) => montrerLaSection(contenu, etat, { lancer, echantillons, voirTout }, tout);
-  function voirTout() {
-    etat.seul = null;
-    montrer();
-  }
+  // course: "attente" until "Lancer le programme", "tourne", then "finie"
+  // or "arretee" (a run that stopped before its end).
+  const etat = { ouverte: false, seul: null, indices: true, faits: null, nom: "", course: "attente", pas: new Map(), blocs: [] };
+  const o = {
+    echantillons,
+    lancer() {
+      etat.course = "tourne";
+      montrerLaTete(contenu, etat, o);
+      lancer();
+    },
+    voirTout() {
+      etat.seul = null;
+      montrerLeSeul(contenu, etat);
+      contenu.querySelector(".exercice h3")?.focus();
+    },
+  };
+  const tout = () => {
+    montrerLaTete(contenu, etat, o);
+    montrerLesExercices(contenu, etat, o);
+  };
   document.getElementById("exercices-ouvrir").addEventListener("click", () => {
     etat.ouverte = true;
-    montrer();
+    tout();
     // On the words, not a button: the key that opened it must not press one.
-    const debut = contenu.querySelector(".tete p");
-    debut.tabIndex = -1;
-    debut.focus();
+    enTete(contenu);
   });
   const suivreLeLien = () => {
     const lien = lireLien(location.hash);
     if (!lien) return;
+    const neuve = !etat.ouverte || lien.indices !== etat.indices;
     Object.assign(etat, { ouverte: true, seul: lien.numero, indices: lien.indices });
-    montrer();
+    if (neuve) tout();
+    else montrerLeSeul(contenu, etat);
     document.getElementById(`exercice-${lien.numero}`)?.scrollIntoView({ block: "start" });
   };
   addEventListener("hashchange", suivreLeLien);
@@ -46,21 +60,34 @@ export function sectionExercices({ lancer, echantillons }) {
     ouverte: () => etat.ouverte,
     // A picture chosen, the program not run yet: `faits` faitsDeLImage()'s.
     proposer(faits, nom) {
-      Object.assign(etat, { faits, nom, couru: false });
+      Object.assign(etat, { faits, nom, course: "attente" });
       etat.pas.clear();
-      if (etat.ouverte) montrer();
+      if (etat.ouverte) tout();
     },
-    couru() {
-      etat.couru = true;
-      if (etat.ouverte) montrer(false);
+    // The run over: `texte` its console's, or null where it stopped first.
+    couru(texte) {
+      etat.course = texte === null ? "arretee" : "finie";
+      const apres = texte !== null && etat.faits && apresLaCourse(etat.faits, texte);
+      if (apres) etat.faits = apres;
+      if (!etat.ouverte) return;
+      if (apres) tout();
+      else montrerLaTete(contenu, etat, o);
     },
     effacer() {
-      Object.assign(etat, { faits: null, nom: "", couru: false });
+      Object.assign(etat, { faits: null, nom: "", course: "attente" });
       etat.pas.clear();
-      if (etat.ouverte) montrer();
+      if (etat.ouverte) tout();
       else contenu.replaceChildren(...accueil);
     },
   };
+}
+
+// A keyboard's focus, where it was in the section, goes to the head's
+// first words when what it was on is made anew.
+function enTete(contenu) {
+  const debut = contenu.querySelector(".tete p");
+  debut.tabIndex = -1;
+  debut.focus();
 }
 
 // What each stage of the learner's stepped run left, by the stage's name;
@@ -76,49 +103,58 @@ function suivreLePas(etat) {
   });
 }
 
-// The section as the state says: its head (the samples, or the button that
-// runs the program, or what to do once it has run), then the exercises.
-// `tout` false: the head alone, the answers typed below kept.
-function montrerLaSection(contenu, etat, { lancer, echantillons, voirTout }, tout = true) {
+// The head: the samples, or the button that runs the program, or how the
+// run goes and what to do once it is over.
+function montrerLaTete(contenu, etat, { lancer, echantillons }) {
+  const focus = contenu.contains(document.activeElement);
   const tete = element("div", { class: "tete" });
+  const dire = (texte) => tete.append(element("p", {}, texte));
   if (!etat.faits) {
-    tete.append(element("p", {}, "Choisissez une image BMP plus haut, ou prenez l'un de ces exemples\u00a0: les questions " +
-      "porteront sur elle."), echantillons());
-  } else if (!etat.couru) {
+    dire("Choisissez une image BMP plus haut, ou prenez l'un de ces exemples\u00a0: les questions porteront sur elle.");
+    tete.append(echantillons());
+  } else if (etat.course === "attente") {
     const bouton = element("button", { type: "button", id: "exercices-lancer" }, "Lancer le programme");
     bouton.addEventListener("click", () => lancer());
-    tete.append(element("p", {}, `Le programme n'a pas encore tourné sur ${etat.nom}\u00a0: «\u00a0Tous les octets\u00a0» montre ` +
-      "ses octets. Répondez d'abord, puis lancez le programme, et regardez ce qu'il a fait."), element("p", {}, bouton));
+    dire(`Le programme n'a pas encore tourné sur ${etat.nom}\u00a0: «\u00a0Tous les octets\u00a0» montre ses octets. ` +
+      "Répondez d'abord, puis lancez le programme, et regardez ce qu'il a fait.");
+    tete.append(element("p", {}, bouton));
+  } else if (etat.course === "tourne") {
+    dire(`Le programme tourne sur ${etat.nom}…`);
+  } else if (etat.course === "arretee") {
+    dire(`Le programme s'est arrêté avant la fin sur ${etat.nom}\u00a0: choisissez une autre image, ou un exemple.`);
   } else {
-    tete.append(element("p", {}, `Le programme a tourné sur ${etat.nom}\u00a0: comparez vos réponses à ce qu'il a fait. ` +
-      "Choisissez une autre image, ou un exemple, pour recommencer."));
+    dire(`Le programme a tourné sur ${etat.nom}\u00a0: comparez vos réponses à ce qu'il a fait. Choisissez une autre ` +
+      "image, ou un exemple, pour recommencer.");
   }
-  if (!etat.indices) tete.append(element("p", {}, "Sans indices\u00a0: une réponse fausse est dite fausse, sans plus."));
+  if (!etat.indices) dire("Sans indices\u00a0: une réponse fausse est dite fausse, sans plus.");
   const avant = contenu.querySelector(".tete");
-  if (!tout && avant) {
-    // A keyboard's focus on the button gone stays in the head.
-    const focus = avant.contains(document.activeElement);
-    avant.replaceWith(tete);
-    if (focus) {
-      tete.firstChild.tabIndex = -1;
-      tete.firstChild.focus();
-    }
-    return;
-  }
+  if (avant) avant.replaceWith(tete);
+  else contenu.replaceChildren(tete);
+  if (focus && !contenu.contains(document.activeElement)) enTete(contenu);
+}
+
+// The exercises on the picture, after the head, each shown unless a link
+// asked for one alone; the answers typed before are gone.
+function montrerLesExercices(contenu, etat, { voirTout }) {
+  const focus = contenu.contains(document.activeElement);
+  const tete = contenu.querySelector(".tete");
   etat.blocs = [];
   const blocs = [];
   for (const numero of etat.faits ? NUMEROS : []) {
-    if (etat.seul !== null && numero !== etat.seul) continue;
     const bloc = blocDExercice(numero, etat);
     etat.blocs.push(...bloc.parties);
     blocs.push(bloc.element);
   }
-  if (etat.seul !== null) {
-    const tous = element("button", { type: "button" }, "Voir tous les exercices");
-    tous.addEventListener("click", voirTout);
-    blocs.push(element("p", {}, tous));
-  }
-  contenu.replaceChildren(tete, ...blocs);
+  const tous = element("button", { type: "button" }, "Voir tous les exercices");
+  tous.addEventListener("click", voirTout);
+  contenu.replaceChildren(tete, ...blocs, element("p", { class: "voir-tout" }, tous));
+  montrerLeSeul(contenu, etat);
+  if (focus && !contenu.contains(document.activeElement)) enTete(contenu);
+}
+
+function montrerLeSeul(contenu, etat) {
+  for (const e of contenu.querySelectorAll(".exercice")) e.hidden = etat.seul !== null && e.id !== `exercice-${etat.seul}`;
+  contenu.querySelector(".voir-tout").hidden = etat.seul === null || !etat.faits;
 }
 
 // Exercise `numero`, its parts each with its fields, "Vérifier", "Voir la
@@ -130,7 +166,7 @@ function blocDExercice(numero, etat) {
   const blocs = parties.map((e) => partie(e, etat, parties.length > 1));
   return {
     element: element("div", { class: "exercice", id, role: "group", "aria-labelledby": `${id}-titre` },
-      element("h3", { id: `${id}-titre` }, `Exercice ${numero}\u00a0: ${titre}`), ...blocs.map((b) => b.element)),
+      element("h3", { id: `${id}-titre`, tabindex: "-1" }, `Exercice ${numero}\u00a0: ${titre}`), ...blocs.map((b) => b.element)),
     parties: blocs,
   };
 }
@@ -146,7 +182,7 @@ function partie(e, etat, sousTitre) {
   const champs = e.champs.map((c) => champDe(c, `ex-${cle}-${c.nom}`));
   const verdict = element("p", { class: "verdict", role: "status", id: `ex-${cle}-verdict` });
   const reponse = element("p", { class: "reponse", id: `ex-${cle}-reponse`, hidden: "" });
-  const options = () => ({ indices: etat.indices, pas: etat.pas.get(e.etape), auPas: etat.couru,
+  const options = () => ({ indices: etat.indices, pas: etat.pas.get(e.etape), auPas: etat.course === "finie",
     ferme: (FERMENT[e.etape] ?? []).includes("blueBMPfile") });
   const p = {
     exercice: e,

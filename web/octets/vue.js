@@ -51,6 +51,7 @@ export function vueDesOctets(cadres) {
       }
       if (signal.aborted) return;
       vue?.detruire();
+      publier(SUJETS.octetsChoisis, null); // the new grid has none chosen
       try {
         vue = vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres });
         contenu.replaceChildren(...vue.elements);

@@ -30,6 +30,9 @@ let enAttente = null;
 let adresseDeLExemple = null;
 // The pictures are drawn at most at the screen's size.
 let cote = 0;
+// The most that the program's memory can hold: a larger declared size
+// gives "erreur".
+let tailleMaximale = 0;
 
 // `fabrique`: the program's factory; `script`: the page's own script, which
 // its workers start from; `fabriqueDEchantillons`: make_sample's factory.
@@ -46,6 +49,7 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   });
   cote = Math.max(screen.width, screen.height) * devicePixelRatio;
   const { initiale, maximale } = par("memoire").dataset;
+  tailleMaximale = Number(maximale);
   preparerLesTravailleurs(script, { initiale: Number(initiale), maximale: Number(maximale) });
   sections.octets = vueDesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
@@ -155,7 +159,7 @@ async function attendre(fabrique, fichier, signal) {
     enAttente = null;
     lancer(fabrique, fichier, signal);
   };
-  sections.exercices.proposer(faitsDeLImage(premiers, fichier.size), fichier.name);
+  sections.exercices.proposer(faitsDeLImage(premiers, fichier.size, tailleMaximale), fichier.name);
   finir(`${fichier.name} attend le programme\u00a0: répondez aux exercices, puis lancez-le.`);
   await sections.octets.montrer(fichier, new Blob([]), true, null, signal);
 }
@@ -176,12 +180,15 @@ async function lancer(fabrique, fichier, signal) {
       finir("Le programme s'est arrêté avant la fin.");
       sections.explication.dire([{ texte: "Le programme s'est arrêté avant d'écrire sa copie\u00a0: il n'y a rien à expliquer." }]);
     }
+    sections.exercices.couru(null);
     return;
   }
   if (signal.aborted) return;
   adresseDeLaCopie = URL.createObjectURL(fin.copie);
   await montrer({ ...fin, fichier, adresse: adresseDeLaCopie }, signal);
-  if (!signal.aborted) sections.pasAPas.proposer(fichier);
+  if (signal.aborted) return;
+  sections.pasAPas.proposer(fichier);
+  sections.exercices.couru(fin.texte);
 }
 
 // 4. What came of the run, then what each section makes of it.
@@ -197,8 +204,5 @@ async function montrer(course, signal) {
   } catch {
     if (!signal.aborted) sections.explication.dire([{ texte: `La page n'a pas pu relire ${fichier.name} ou sa copie.` }]);
   }
-  if (!signal.aborted) {
-    finir(`Terminé\u00a0: ${fichier.name} traité.`);
-    sections.exercices.couru();
-  }
+  if (!signal.aborted) finir(`Terminé\u00a0: ${fichier.name} traité.`);
 }
