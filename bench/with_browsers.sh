@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one of bench/'s browser scripts (stress_webkit.mjs, decoders.mjs)
+# Runs one of bench/'s browser scripts (stress_webkit.mjs, decoders.mjs, make_sample_runs.mjs)
 # with what it needs: Debian's WebKitGTK driver, xvfb, xauth and gdb, and the
 # browser test's npm packages, installed with `npm ci` from tests/browser's
 # package-lock.json into a folder of their own (BENCH_MODULES,
@@ -7,6 +7,7 @@
 #
 #   bash bench/with_browsers.sh bench/stress_webkit.mjs PAGE_HTML ROUNDS [--load N]
 #   bash bench/with_browsers.sh bench/decoders.mjs OUT_DIR [ENGINE...]
+#   bash bench/with_browsers.sh bench/make_sample_runs.mjs SAMPLE_GLUE_JS NATIVE_MAKE_SAMPLE [RUNS] [--load N] [ENGINE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 modules=${BENCH_MODULES:-${XDG_CACHE_HOME:-$HOME/.cache}/ballon-bench}

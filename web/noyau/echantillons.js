@@ -3,6 +3,7 @@
 // make_sample itself, built for the page (web/wasm/wasm.cmake), so that
 // they are its bytes in every engine. Each goes out as SUJETS.fichier, to
 // be run as a chosen file.
+import { lignes } from "./bmp.js";
 import { SUJETS, publier } from "./canal.js";
 import { octets } from "./nombres.js";
 import { element } from "./rendu.js";
@@ -19,16 +20,32 @@ export function preparerLesEchantillons(fabriqueDEchantillons) {
   fabrique = fabriqueDEchantillons;
 }
 
-const remplissage = (largeur) => (4 - ((largeur * 3) % 4)) % 4;
+const remplissage = (largeur) => lignes({ largeur, hauteur: HAUTEUR, bits: 24 }, 0).remplissage;
 
-// The sample's bytes, as `make_sample OUT.BMP largeur HAUTEUR` writes them:
-// a new instance each time, as each runs main once.
-async function octetsDeLEchantillon(largeur) {
+// One run of make_sample: a new instance each time, as each runs main once.
+async function unTirage(largeur) {
   const dit = [];
   const programme = await fabrique({ print: (t) => dit.push(t), printErr: (t) => dit.push(t) }).ready;
   const statut = programme.callMain(["/e.BMP", String(largeur), String(HAUTEUR)]);
   if (statut !== 0) throw new Error(`make_sample ${largeur} ${HAUTEUR}: ${statut} ${dit.join(" ")}`);
   return programme.FS.readFile("/e.BMP");
+}
+
+// The sample's bytes, as `make_sample OUT.BMP largeur HAUTEUR` writes them.
+// WebKitGTK 2.50's optimizing tier now and then computes make_sample's
+// pixels wrong (about one run in a hundred on a loaded machine, never with
+// that tier off), each time otherwise: the bytes are those that two runs
+// give alike.
+const TIRAGES = 5;
+async function octetsDeLEchantillon(largeur) {
+  const tirages = [];
+  while (tirages.length < TIRAGES) {
+    const octets = await unTirage(largeur);
+    const pareil = tirages.find((t) => t.length === octets.length && t.every((v, i) => v === octets[i]));
+    if (pareil) return octets;
+    tirages.push(octets);
+  }
+  throw new Error(`make_sample ${largeur} ${HAUTEUR}: no two of ${TIRAGES} runs alike`);
 }
 
 // The sample `largeur` pixels wide, as the file ballon.BMP, run as a chosen
