@@ -136,7 +136,8 @@ export async function exercisesByKeyboard(tab, o) {
 }
 
 // A link to exercise 3 without hints: that exercise alone, the samples
-// offered, a wrong answer said wrong with no hint, and the answer on demand.
+// offered, a wrong answer said wrong with no hint, and the answer on demand;
+// other links then keep what was typed.
 export async function linkToOne(tab, o) {
   const d = [];
   const shown = await until(tab, "the exercise of the link", o.step, () => document.getElementById("exercice-3") === null &&
@@ -156,5 +157,16 @@ export async function linkToOne(tab, o) {
   const answer = await until(tab, "the answer", o.step, () => !document.getElementById("ex-3-reponse").hidden &&
     document.getElementById("ex-3-reponse").textContent);
   if (!answer.startsWith("3\u00a0octets")) d.push(`"Voir la réponse" says "${answer}"`);
+  // Another link: that exercise alone, the focus on it; then back, with
+  // hints: the answer typed and its verdict are still there.
+  await tab.run(() => (location.hash = "#exercice=5"));
+  const other = await until(tab, "exercise 5 alone", o.step, () => document.getElementById("exercice-3").hidden &&
+    !document.getElementById("exercice-5").hidden && (document.activeElement?.closest(".exercice")?.id ?? "elsewhere"));
+  if (other !== "exercice-5") d.push(`after the link to exercise 5, the focus is in ${other}`);
+  await tab.run(() => (location.hash = "#exercice=3"));
+  const kept = await until(tab, "exercise 3 again, with hints", o.step, () => !document.getElementById("exercice-3").hidden &&
+    ![...document.querySelectorAll("#exercices p")].some((p) => p.textContent.startsWith("Sans indices")) &&
+    { value: document.getElementById("ex-3-remplissage").value, verdict: document.getElementById("ex-3-verdict").textContent });
+  if (kept.value !== "0" || kept.verdict !== v.text) d.push(`back on exercise 3, the answer is "${kept.value}" and the verdict "${kept.verdict}"`);
   return d;
 }

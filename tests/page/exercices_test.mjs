@@ -116,6 +116,7 @@ for (const p of pictures) {
 cases.push(
   ["every padded width stripes (3 bytes of padding)", "5", seven, { aspect: "rayee", lignes: "0" }, hint("Toute largeur avec remplissage")],
   ["striped with no padding", "5", four, { aspect: "rayee", lignes: "0" }, notHint("Toute largeur avec remplissage")],
+  ["one wrong row where one row keeps its blue", "5", five, { aspect: "rayee", lignes: "1" }, notHint("Une seule ligne")],
   ["yellow where the padding shifts the groups", "5", five, { aspect: "jaune" }, hint("Le remplissage compte aussi")],
   ["the rows counted from the file's first", "5", balloon, { aspect: "rayee", lignes: "0, 3, 6" }, hint("de bas en haut")],
   ["the rows counted from 1", "5", balloon, { aspect: "rayee", lignes: "2, 5, 8" }, hint("à partir de 0")],
@@ -152,7 +153,14 @@ cases.push(
 const eight = { name: "8-bit 5x2, 4 colours", bytes: bmpOfDepth({ width: 5, height: 2, bits: 8, colours: 4 }) };
 const inside = { name: "5x3, pixels from byte 6", bytes: withField(bmp24(5, 3), 10, 6) };
 for (const p of [eight, inside]) p.faits = faitsDeLImage(new Uint8Array(p.bytes.subarray(0, 70)), p.bytes.length);
+const trailing = { name: "4x3 and 2 bytes after its rows", bytes: (() => {
+  const b = Buffer.concat([bmp24(4, 3), Buffer.alloc(2)]);
+  b.writeUInt32LE(b.length, 2);
+  return b;
+})() };
+trailing.faits = faitsDeLImage(new Uint8Array(trailing.bytes.subarray(0, 70)), trailing.bytes.length);
 cases.push(
+  ["width x height x 3 + 54 where no row is padded", "1", trailing, { taille: "90" }, notHint("oublié le remplissage")],
   ["5 bytes of pixels padded to 8", "3", eight, { remplissage: "3" }, OK],
   ["width x height for an 8-bit picture's size", "1", eight, { taille: "10" }, notHint("pixels seuls")],
   ["54 where the pixels start inside the header", "2", inside, { debut: "54" }, hint("début le plus courant")],
@@ -212,6 +220,8 @@ const notAsked = [
   ["the offset of a picture the program refuses", "2", tooLarge, "«\u00a0erreur\u00a0»"],
   ["the first byte set where no group has a second byte", "4", offsetAtEnd, "aucun deuxième octet"],
   ["the look where the declared size ends before the pixels", "5", sizeBeforePixels, "aucun deuxième octet"],
+  ["the look where the declared size ends in the first row", "5", withField(bmp24(5, 8), 2, 56), "avant la fin des pixels"],
+  ["the look where the declared size ends in a later row", "5", withField(bmp24(5, 8), 2, 104), "avant la fin des pixels"],
   ["the first byte set where the memory cannot hold the size", "4", overMemory, "copie vide", memory],
   ["the look where the memory cannot hold the size", "5", overMemory, "copie vide", memory],
   ["the colours where the memory cannot hold the size", "7", overMemory, "copie vide", memory],

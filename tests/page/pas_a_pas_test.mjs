@@ -155,12 +155,13 @@ function judged(c, stage, fait, w, native) {
   if (!got.juste) d.push(`exercise 6${part.partie} after ${stage}, ${JSON.stringify(right)}: ${got.texte}`);
   const no = part.juger(wrong, faits, { ...o, pas });
   if (no.juste || no.invalide) d.push(`exercise 6${part.partie} after ${stage} takes ${JSON.stringify(wrong)}: ${no.texte}`);
-  // A file refused: the header's size is no answer, and the hint says why.
+  // A file refused: the header's size, or any other, is no answer, and the words say why.
   const declared = c.bytes.length >= 6 ? c.bytes.readUInt32LE(2) : 0;
   if (stage === "mettre_donnees_dans_tableau" && w.size === 0 && declared > 0) {
-    const header = part.juger({ taillefichier: String(declared), offset: "0" }, faits, { ...o, pas });
-    if (header.juste || !header.texte.includes("a refusé ce fichier"))
-      d.push(`exercise 6a after a refusal, the header's size: ${header.texte}`);
+    for (const size of [declared, 12]) {
+      const v = part.juger({ taillefichier: String(size), offset: "0" }, faits, { ...o, pas });
+      if (v.juste || !v.texte.includes("a refusé ce fichier")) d.push(`exercise 6a after a refusal, a size of ${size}: ${v.texte}`);
+    }
   }
   return d;
 }

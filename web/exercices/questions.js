@@ -95,7 +95,7 @@ function erreursDeTaille(f) {
     const pixels = largeur * hauteur * 3;
     e.push([pixels, "C'est la taille des pixels seuls, largeur × hauteur × 3\u00a0: le fichier compte aussi ses en-têtes " +
       "et le remplissage de ses lignes. Lisez plutôt la taille aux octets 2 à 5."]);
-    e.push([pixels + lu.debut, "Vous avez oublié le remplissage\u00a0: chaque ligne est arrondie à un multiple de 4\u00a0octets. " +
+    if (carte.rangs.remplissage) e.push([pixels + lu.debut, "Vous avez oublié le remplissage\u00a0: chaque ligne est arrondie à un multiple de 4\u00a0octets. " +
       "Lisez plutôt la taille aux octets 2 à 5."]);
     e.push([carte.rangs.tailleLigne * hauteur, "C'est la taille des pixels, remplissage compris, sans les en-têtes."]);
   }
@@ -246,8 +246,8 @@ const aspect = {
     { nom: "lignes", sorte: "texte", etiquette: "Si elle est rayée, les lignes qui gardent leur bleu" },
   ],
   horsSujet: (f) => (f.sansCopie ? VIDE : pas24Bits(f) ?? sansGroupe(f) ??
-    (lignesQuiGardentLeBleu(f.carte).length ? null : "La taille déclarée s'arrête avant la fin de la première ligne\u00a0: " +
-      "aucune ligne n'est changée en entier, et cet exercice ne s'y applique pas.")),
+    (f.lu.taille >= f.carte.rangs.fin ? null : `La taille déclarée (${nombre(f.lu.taille)}) s'arrête avant la fin des pixels ` +
+      `(${nombre(f.carte.rangs.fin)})\u00a0: le programme ne change qu'une partie des lignes, et cet exercice ne s'y applique pas.`)),
   juger(r, f, o) {
     const { rangs } = f.carte;
     const attendu = aspectDeLaCopie(f.lu.image);
@@ -299,7 +299,7 @@ function jugerLignes(texte, f, o) {
     indice = "Les lignes se comptent à partir de 0, en haut de l'image.";
   } else if (pareilles(donnees, premieres)) {
     indice = `Donnez-en au moins ${voulues}, les premières de haut en bas.`;
-  } else if (toutes.length === 1) {
+  } else if (toutes.length === 1 && donnees.length > 1) {
     indice = "Une seule ligne de cette image garde son bleu.";
   }
   return faux(indice, "Une ligne sur trois garde son bleu\u00a0: trouvez la première, puis comptez de trois en trois.", o.indices);
@@ -309,9 +309,9 @@ function jugerLignes(texte, f, o) {
 // is judged on what that stage left in the learner's own stepped run
 // (`pas`: { etat, groupes }, as "Pas à pas" read them from the program's
 // memory), or waits for it.
-// `auPas`: whether "Pas à pas" can step the picture yet (after its plain run).
-const ATTENTE = (etape, auPas) => ({ juste: false, attente: true, texte: `Réponse notée. ${auPas ? "" : "Lancez d'abord " +
-  "le programme sur l'image\u00a0: «\u00a0Pas à pas\u00a0» pourra alors le refaire tourner une étape à la fois. "}Dans ` +
+// `auPas`: whether "Pas à pas" can step the picture already (after its plain run).
+const ATTENTE = (etape, auPas) => ({ juste: false, attente: true, texte: `Réponse notée. ${auPas ? "" : "Une fois que " +
+  "le programme aura tourné sur l'image, «\u00a0Pas à pas\u00a0» pourra le refaire tourner une étape à la fois. "}Dans ` +
   `«\u00a0Pas à pas\u00a0», appelez ${etape} («\u00a0Étape suivante\u00a0»)\u00a0: la page vérifiera votre réponse sur ce ` +
   "qu'elle aura laissé." });
 
@@ -333,10 +333,10 @@ const etatApresChargement = {
     const refus = valeur("taillefichier") !== f.lu.taille || valeur("offset") !== f.lu.debut;
     const REFUS = "mettre_donnees_dans_tableau a refusé ce fichier («\u00a0erreur\u00a0» dans sa console)\u00a0: elle a remis " +
       "taillefichier et offset à 0.";
-    const erreurs = (e, lu) => (refus ? [[lu, REFUS]] : e);
-    const v1 = juger(r.taillefichier, valeur("taillefichier"), erreurs(erreursDeTaille(f), f.lu.taille),
-      "Relisez les octets 2 à 5.", o.indices);
-    const v2 = juger(r.offset, valeur("offset"), erreurs(erreursDeDebut(f), f.lu.debut), "Relisez les octets 10 à 13.", o.indices);
+    const v1 = juger(r.taillefichier, valeur("taillefichier"), refus ? [] : erreursDeTaille(f),
+      refus ? REFUS : "Relisez les octets 2 à 5.", o.indices);
+    const v2 = juger(r.offset, valeur("offset"), refus ? [] : erreursDeDebut(f), refus ? REFUS : "Relisez les octets 10 à 13.",
+      o.indices);
     if (v1.juste && v2.juste) {
       return juste(`C'est juste\u00a0: la mémoire du programme tient taillefichier = ${nombre(valeur("taillefichier"))} ` +
         `et offset = ${nombre(valeur("offset"))}.`);

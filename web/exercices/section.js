@@ -32,11 +32,18 @@ export function sectionExercices({ lancer, echantillons }) {
       etat.seul = null;
       montrerLeSeul(contenu, etat);
       contenu.querySelector(".exercice h3")?.focus();
+      // The link followed again must show its exercise again.
+      try {
+        history.replaceState(null, "", location.pathname + location.search);
+      } catch {
+        // a page that may not change its address keeps it
+      }
     },
   };
-  const tout = () => {
+  // `garder`: the answers typed and their verdicts stay, the picture being the same.
+  const tout = (garder = true) => {
     montrerLaTete(contenu, etat, o);
-    montrerLesExercices(contenu, etat, o);
+    montrerLesExercices(contenu, etat, o, garder);
   };
   document.getElementById("exercices-ouvrir").addEventListener("click", () => {
     etat.ouverte = true;
@@ -51,7 +58,10 @@ export function sectionExercices({ lancer, echantillons }) {
     Object.assign(etat, { ouverte: true, seul: lien.numero, indices: lien.indices });
     if (neuve) tout();
     else montrerLeSeul(contenu, etat);
-    document.getElementById(`exercice-${lien.numero}`)?.scrollIntoView({ block: "start" });
+    const titre = document.querySelector(`#exercice-${lien.numero} h3`);
+    titre?.scrollIntoView({ block: "start" });
+    const ou = document.activeElement;
+    if (!ou || ou === document.body || contenu.contains(ou)) titre?.focus({ preventScroll: true });
   };
   addEventListener("hashchange", suivreLeLien);
   suivreLeLien();
@@ -62,7 +72,7 @@ export function sectionExercices({ lancer, echantillons }) {
     proposer(faits, nom) {
       Object.assign(etat, { faits, nom, course: "attente" });
       etat.pas.clear();
-      if (etat.ouverte) tout();
+      if (etat.ouverte) tout(false);
     },
     // The run over: `texte` its console's, or null where it stopped first.
     couru(texte) {
@@ -76,7 +86,7 @@ export function sectionExercices({ lancer, echantillons }) {
     effacer() {
       Object.assign(etat, { faits: null, nom: "", course: "attente" });
       etat.pas.clear();
-      if (etat.ouverte) tout();
+      if (etat.ouverte) tout(false);
       else contenu.replaceChildren(...accueil);
     },
   };
@@ -134,10 +144,12 @@ function montrerLaTete(contenu, etat, { lancer, echantillons }) {
 }
 
 // The exercises on the picture, after the head, each shown unless a link
-// asked for one alone; the answers typed before are gone.
-function montrerLesExercices(contenu, etat, { voirTout }) {
+// asked for one alone; with `garder`, what was typed and said in those that
+// are still asked.
+function montrerLesExercices(contenu, etat, { voirTout }, garder) {
   const focus = contenu.contains(document.activeElement);
   const tete = contenu.querySelector(".tete");
+  const avant = garder ? reponsesDe(contenu) : new Map();
   etat.blocs = [];
   const blocs = [];
   for (const numero of etat.faits ? NUMEROS : []) {
@@ -148,8 +160,27 @@ function montrerLesExercices(contenu, etat, { voirTout }) {
   const tous = element("button", { type: "button" }, "Voir tous les exercices");
   tous.addEventListener("click", voirTout);
   contenu.replaceChildren(tete, ...blocs, element("p", { class: "voir-tout" }, tous));
+  remettre(contenu, avant);
+  for (const b of etat.blocs) b.enAttente = Boolean(b.element.querySelector(".verdict.attente"));
   montrerLeSeul(contenu, etat);
   if (focus && !contenu.contains(document.activeElement)) enTete(contenu);
+}
+
+// The answers and verdicts of the section, by their elements' ids.
+function reponsesDe(contenu) {
+  const r = new Map();
+  for (const e of contenu.querySelectorAll(".exercice input")) r.set(e.id, e.type === "radio" ? e.checked : e.value);
+  for (const v of contenu.querySelectorAll(".exercice .verdict")) r.set(v.id, [v.className, v.textContent]);
+  return r;
+}
+function remettre(contenu, reponses) {
+  for (const e of contenu.querySelectorAll(".exercice input, .exercice .verdict")) {
+    if (!reponses.has(e.id)) continue;
+    const r = reponses.get(e.id);
+    if (e.matches(".verdict")) [e.className, e.textContent] = r;
+    else if (e.type === "radio") e.checked = r;
+    else e.value = r;
+  }
 }
 
 function montrerLeSeul(contenu, etat) {
