@@ -44,6 +44,7 @@ import { newChoice, restart, stepThrough } from "./pas_a_pas.mjs";
 import * as octets from "./octets.mjs";
 import { samplesTaken } from "./echantillons.mjs";
 import { exercisesByKeyboard, linkToOne } from "./exercices.mjs";
+import { copiesChecked } from "./ma_copie.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -543,6 +544,13 @@ try {
     }));
   await check("a link to one exercise opens it alone, without hints", () => withTab(linkUrl, async (tab) =>
     (await linkToOne(tab, { step: STEP })).join("; ")));
+  await check('"Vérifier ma copie" with the keyboard: a right copy, a wrong one named at its byte; no WCAG 2.1 A/AA violation',
+    () => withTab(pageUrl, async (tab) => {
+      const d = await copiesChecked(tab, { sample: nativeSample(path.resolve(makeSampleArg), 161), dir: path.join(work, "copies"),
+        settled, step: STEP });
+      const violations = await axe(tab);
+      return [...d, ...(violations ? [violations] : [])].join("; ");
+    }));
 
   // The section on a striped picture, 161 pixels wide, for the README; then
   // the page on the balloon.

@@ -1,8 +1,8 @@
 // The page: it takes a file, says how the run goes in its status line, runs
 // the program (execution/client.js), shows what came of it (resultats.js)
 // and hands the run to each section: "Tous les octets", the explanation and
-// "Pas à pas". A sample (noyau/echantillons.js) runs as a chosen file, and
-// is offered for download. With the exercises open, a file chosen waits
+// "Pas à pas"; "Vérifier ma copie" takes the picture chosen. A sample
+// (noyau/echantillons.js) runs as a chosen file, and is offered for download. With the exercises open, a file chosen waits
 // for the learner's answers: the program runs at "Lancer le programme".
 import { SUJETS, suivre } from "../noyau/canal.js";
 import { preparerLesEchantillons, rangeeDEchantillons } from "../noyau/echantillons.js";
@@ -13,6 +13,7 @@ import { ILLISIBLE, courir, preparerLesTravailleurs } from "../execution/client.
 import { faitsDeLImage } from "../exercices/questions.js";
 import { sectionExercices } from "../exercices/section.js";
 import { sectionExplication } from "../explication/vue.js";
+import { sectionMaCopie } from "../ma_copie/section.js";
 import { vueDesOctets } from "../octets/vue.js";
 import { sectionPasAPas } from "../pas_a_pas/vue.js";
 import { montrerLaCourse } from "./resultats.js";
@@ -56,6 +57,7 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   sections.pasAPas = sectionPasAPas(fabrique);
   preparerLesEchantillons(fabriqueDEchantillons);
   par("echantillons").replaceChildren(rangeeDEchantillons());
+  sections.maCopie = sectionMaCopie();
   sections.exercices = sectionExercices({ lancer: () => enAttente?.(), echantillons: rangeeDEchantillons });
 
   // 1. Take the file, from the input, dropped anywhere on the page, or a
@@ -138,6 +140,7 @@ function choisir(fabrique, fichier) {
   for (const cadre of elements.cadres) cadre.replaceChildren();
   sections.octets.effacer();
   sections.exercices.effacer();
+  sections.maCopie.proposer(fichier);
   if (sections.exercices.ouverte()) attendre(fabrique, fichier, signal);
   else lancer(fabrique, fichier, signal);
 }
