@@ -18,7 +18,9 @@ export function sectionMaCopie() {
   const choix = element("fieldset", {}, element("legend", {}, "La tâche"), ...TACHES.map((t, i) => element("label",
     { for: `ma-copie-tache-${i}` }, element("input", { type: "radio", name: "ma-copie-tache", id: `ma-copie-tache-${i}`,
       value: t.id, ...(i === 0 ? { checked: "" } : {}) }), ` ${t.titre}`)));
-  const entree = element("input", { type: "file", id: "ma-copie-fichier", "aria-describedby": "ma-copie-image" });
+  // The browser's own button would speak its language: a label stands in for it, as for the picture.
+  const entree = element("input", { type: "file", id: "ma-copie-fichier", "aria-describedby": "ma-copie-image ma-copie-nom" });
+  const nom = element("span", { id: "ma-copie-nom" }, "Aucune copie choisie.");
   const verdict = element("p", { id: "ma-copie-verdict", class: "verdict", role: "status" });
   const verifier = element("button", { type: "button", id: "ma-copie-verifier" }, "Vérifier");
   let original = null; // the picture chosen: its File
@@ -43,12 +45,14 @@ export function sectionMaCopie() {
     if (!entree.files.length) return;
     copie = entree.files[0];
     entree.value = "";
+    nom.textContent = `Copie choisie\u00a0: ${copie.name} (${nombre(copie.size)}\u00a0octets).`;
     juger();
   });
   verifier.addEventListener("click", juger);
   montrerConsigne();
   contenu.replaceChildren(choix, consigne, image,
-    element("p", {}, element("label", { for: "ma-copie-fichier" }, "Le ballon_jaune.BMP de mon programme\u00a0: "), entree),
+    element("p", { class: "choix" }, entree, element("label", { for: "ma-copie-fichier" },
+      "Choisir le ballon_jaune.BMP de mon programme…")), element("p", {}, nom),
     element("p", {}, verifier), verdict);
   return {
     proposer(fichier) {
