@@ -145,7 +145,7 @@ for (const tache of TACHES) {
     ["main.cpp's own copy", plain, "celle qu'écrit main.cpp tel qu'il est"],
   ];
   for (const [what, got, words] of cases) {
-    const v = comparer(copie, got, original, "ballon.BMP", copieAttendue(TEL_QUEL, original).copie);
+    const v = comparer(copie, got, original, "ballon.BMP", () => copieAttendue(TEL_QUEL, original).copie);
     report(`cyan: ${what}`, !v.juste && v.texte.includes(words) && !typography(v.texte) ? "" : v.texte);
   }
   const eight = copieAttendue(TACHES[1], new Uint8Array(bmpOfDepth({ width: 5, height: 2, bits: 8, colours: 4 })));

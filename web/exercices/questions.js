@@ -46,7 +46,7 @@ function faux(indice, generique, indices) {
 
 // A whole number as a learner types it: decimal, its digits grouped by
 // spaces or not, or hexadecimal after 0x. { nombre } or { erreur }.
-export function lireEntier(texte) {
+function lireEntier(texte) {
   const t = String(texte ?? "").replace(/\s/g, ""); // \s takes the no-break spaces too
   if (t === "") return { erreur: "Écrivez d'abord votre réponse\u00a0: un nombre entier, en décimal." };
   const m = /^(?:0x([0-9a-f]+)|(\d+))$/i.exec(t);
@@ -219,7 +219,7 @@ const premierChange = {
 };
 
 // A list of rows as typed: "1, 4, 7" or "1 4 et 7". { lignes } or { erreur }.
-export function lireLignes(texte) {
+function lireLignes(texte) {
   const t = String(texte ?? "").trim();
   if (t === "") return { erreur: "Écrivez d'abord les numéros des lignes, séparés par des virgules (par exemple 0, 3, 6)." };
   const morceaux = t.split(/\s*(?:,|;|\bet\b|\s)\s*/).filter(Boolean);
@@ -409,9 +409,9 @@ const fluxApresEnregistrement = {
 // blue: the group's first byte, its blue, kept, the other two set to 255.
 const COULEURS = [["blanc", [255, 255, 255]], ["jaune", [255, 255, 0]], ["cyan", [0, 255, 255]], ["magenta", [255, 0, 255]],
   ["rouge", [255, 0, 0]], ["vert", [0, 255, 0]], ["bleu", [0, 0, 255]], ["noir", [0, 0, 0]]]; // [nom, [r, v, b]]
-export const nomDeLaCouleur = ([r, v, b]) => COULEURS.find(([, c]) => c[0] === r && c[1] === v && c[2] === b)?.[0] ?? null;
+const nomDeLaCouleur = ([r, v, b]) => COULEURS.find(([, c]) => c[0] === r && c[1] === v && c[2] === b)?.[0] ?? null;
 // The pixel [r, v, b] once its bytes, stored blue, green, red, make a group.
-export const apresLeProgramme = ([, , b]) => [255, 255, b];
+const apresLeProgramme = ([, , b]) => [255, 255, b];
 const PURS = { bleu: [0, 0, 255], rouge: [255, 0, 0] };
 
 const couleurs = {

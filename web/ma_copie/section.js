@@ -73,5 +73,5 @@ async function jugement(tache, original, copie) {
   const octets = await lire(original);
   const attendue = copieAttendue(tache, octets);
   if (attendue.pasPourCetteImage) return { juste: false, texte: attendue.pasPourCetteImage };
-  return comparer(attendue.copie, await lire(copie), octets, original.name, copieAttendue(TEL_QUEL, octets).copie);
+  return comparer(attendue.copie, await lire(copie), octets, original.name, () => copieAttendue(TEL_QUEL, octets).copie);
 }

@@ -7,10 +7,10 @@ import { COMPRESSIONS, ENTETES, lireEntete } from "./bmp.js";
 
 // The sizes of Windows' picture headers: its core one, and its versions 1,
 // 4 and 5. Not OS/2's 16 and 64 bytes, nor Adobe's 52 and 56.
-export const ENTETES_DE_WINDOWS = [12, 40, 108, 124];
+const ENTETES_DE_WINDOWS = [12, 40, 108, 124];
 // The depths that each compression takes: none, RLE 8 and 4 bits, masks.
 // A 12-byte header has no compression and takes 1, 4, 8 and 24 bits only.
-export const PROFONDEURS_DE_WINDOWS = { 0: [1, 4, 8, 16, 24, 32], 1: [8], 2: [4], 3: [16, 32] };
+const PROFONDEURS_DE_WINDOWS = { 0: [1, 4, 8, 16, 24, 32], 1: [8], 2: [4], 3: [16, 32] };
 const PROFONDEURS_DU_PLUS_PETIT = [1, 4, 8, 24];
 
 // The file's first bytes (ENTETES at least, where it has them) are enough.

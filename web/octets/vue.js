@@ -116,13 +116,14 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   }
 
   const pourquoi = sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee });
-  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible, couru: texte !== null };
+  const couru = texte !== null; // before the run, nothing of the program's groups
+  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible, couru };
   return {
     elements: [element("p", {}, pourquoi ?? MOTS_DE_LA_SECTION.grille), ...(grille ? elementsDeLaGrille(carte, grille, total, parties) : [])],
     montrer() {
       if (!grille) return;
       grille.montrer();
-      if (texte !== null) montrerLignes();
+      if (couru) montrerLignes();
       if (image) images = pixelsCliquables(cadres, image, choisirPixel, "aide-images");
     },
     choisirPlage(debut, fin) {
