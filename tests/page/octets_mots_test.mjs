@@ -56,29 +56,31 @@ const cases = [
     bytes: bmpOfDepth({ width: 2, height: 2, bits: 32, compression: 3, masks: [0xff0000, 0xff00, 0xff] }) },
   say: [["octet", 57], ["octet", 69], ["pixel", 1, 0], ["lignes", null]] },
   { file: "cinq.refusee", c: fixture("cinq.BMP"), kept: false, say: [["annonce", 76, "avant"], ["octet", 76], ["pixel", 2, 1]] },
+  // Before the run, with the exercises open: the file alone, and nothing of what the program will do.
+  { file: "cinq.avant", c: fixture("cinq.BMP"), ran: false, say: [["octet", 10], ["octet", 55], ["pixel", 0, 2], ["octets", 54, 57]] },
 ];
 
 // What the page holds of a byte: its value in the file and in the copy,
 // each null where that side has none, the copy's undefined without one.
 const value = (bytes, o) => (o < bytes.length ? bytes[o] : null);
-function facts(c, copy, kept) {
+function facts(c, copy, kept, ran) {
   const bytes = new Uint8Array(c.bytes);
   const shown = kept && copy.length > 0;
   const map = carteDesOctets(bytes.subarray(0, STRUCTURE), bytes.length, copy.length,
     shown ? Math.max(bytes.length, copy.length) : bytes.length);
   const at = (o) => ({ avant: value(bytes, o), apres: shown ? value(copy, o) : undefined });
-  return { bytes, map, at, shown };
+  return { bytes, map, at, shown, ran };
 }
 
 function said(f, [what, ...a]) {
-  const { map, at, bytes, shown } = f;
+  const { map, at, bytes, shown, ran } = f;
   const blocks = (b) => enTexte(b).trimEnd();
   const q = (o) => quoiOctet(map, o);
   if (what === "annonce") return annonceOctet(q(a[0]), { ...at(a[0]), copie: shown, moitie: a[1] });
   const field = (x) => x.champ && bytes.subarray(x.champ.debut, x.champ.fin);
   const range = (d, e) => {
     const v = [...Array(e - d).keys()].map((k) => at(d + k));
-    return { avant: v.map((x) => x.avant ?? undefined), apres: shown ? v.map((x) => x.apres ?? undefined) : null };
+    return { avant: v.map((x) => x.avant ?? undefined), apres: shown ? v.map((x) => x.apres ?? undefined) : null, couru: ran };
   };
   // An index's entry in the table, and its bytes in the file.
   const entry = (index) => {
@@ -87,7 +89,7 @@ function said(f, [what, ...a]) {
   };
   if (what === "octet") {
     const x = q(a[0]);
-    const v = { ...at(a[0]), copie: shown, champ: field(x) };
+    const v = { ...at(a[0]), copie: shown, champ: field(x), couru: ran };
     if (x.pixel?.index && map.image.bits === 8) v.entree = entry(v.avant ?? 0);
     return blocks(octetChoisi(map, x, v));
   }
@@ -106,8 +108,9 @@ const { report, end } = tally();
 
 for (const k of cases) {
   try {
-    const copy = new Uint8Array(runNative(native, k.c, { keep: true }).copy.bytes);
-    const f = facts(k.c, copy, k.kept ?? true);
+    const ran = k.ran ?? true;
+    const copy = ran ? new Uint8Array(runNative(native, k.c, { keep: true }).copy.bytes) : new Uint8Array(0);
+    const f = facts(k.c, copy, k.kept ?? true, ran);
     const text = k.say.map((s) => `## ${s.filter((x) => x !== null).join(" ")}\n${said(f, s)}\n`).join("\n");
     const bad = typography(text);
     report(k.file, bad ? `a plain space where French wants a no-break one: "${bad}"` : differs(text, path.join(expected, `${k.file}.txt`)));

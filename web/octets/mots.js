@@ -42,7 +42,7 @@ export function octetChoisi(carte, q, v) {
   if (q.pixel) liste.push(...lePixel(carte, q.pixel, v));
   if (q.remplissage) liste.push(["Remplissage", `de la ligne ${q.remplissage.ligne} (${etendue(q.remplissage.debut, q.remplissage.fin)})` +
     "\u00a0: aucune visionneuse ne le montre"]);
-  liste.push(["Groupe du programme", leGroupe(carte, q)], ["Changé", changeEnMots(q, v)]);
+  liste.push(["Groupe du programme", leGroupe(carte, q, v)], ["Changé", changeEnMots(q, v)]);
   const blocs = [{ liste }];
   if (q.sorte === "donnees") blocs.push({ texte: pasUnAUn(carte) });
   return blocs;
@@ -83,7 +83,12 @@ function indiceEnMots({ index, debut, fin, octets: e }) {
   return `${index}\u00a0: l'entrée ${index} de la table des couleurs (${etendue(debut, fin)}), ${noms}`;
 }
 
-function leGroupe(carte, q) {
+// Before the run (v.couru false), the page does not tell the program's
+// groups: the exercises ask for them first.
+const PAS_ENCORE = "la page le dira une fois que le programme aura tourné";
+
+function leGroupe(carte, q, v) {
+  if (v.couru === false) return PAS_ENCORE;
   const g = q.groupe;
   if (g) {
     const fait = g.place === 0 ? "que le programme laisse tel quel" : "que le programme met à 255";
@@ -94,7 +99,8 @@ function leGroupe(carte, q) {
   return "aucun\u00a0: il est au-delà de la taille déclarée, et le programme ne le recopie pas";
 }
 
-function changeEnMots(q, { avant, apres, copie }) {
+function changeEnMots(q, { avant, apres, copie, couru }) {
+  if (couru === false) return "pas encore\u00a0: le programme n'a pas tourné";
   if (!copie) return q.groupe ? "la page ne peut pas relire la copie" : "non";
   if (apres === null) return "non\u00a0: il n'est pas dans la copie";
   const de = avant ?? 0;
@@ -155,7 +161,8 @@ export function pixelChoisi(carte, x, y, v) {
     { texte: `Le pixel ligne ${y}, colonne ${x}\u00a0: ${etendue(p.debut, p.fin)}${bits}.` },
     tableDesOctets(qs.length > 1 ? "Ses octets" : "Son octet", "Ce qu'il tient", qs, noms, v),
     ...(v.entree ? [{ texte: `Son indice est ${indiceEnMots(v.entree)}.` }] : []),
-    { texte: ceQueFaitLeProgramme(carte, qs, noms) },
+    { texte: v.couru === false ? "Le programme n'a pas encore tourné\u00a0: la page dira ce qu'il fait de ces octets une fois " +
+      "qu'il aura tourné." : ceQueFaitLeProgramme(carte, qs, noms) },
   ];
 }
 
@@ -185,7 +192,7 @@ function tableDesOctets(titre, quoi, qs, noms, v) {
   return {
     tableau: titre, colonnes: ["Octet", quoi, "Groupe du programme", "Avant", "Après"], hexa: [3, 4],
     lignes: qs.map((q, i) => ({
-      cellules: [nombre(q.position), noms[i], q.groupe ? `${nombre(q.groupe.numero)}, son ${PLACES[q.groupe.place]} octet` : "aucun",
+      cellules: [nombre(q.position), noms[i], v.couru === false ? "—" : q.groupe ? `${nombre(q.groupe.numero)}, son ${PLACES[q.groupe.place]} octet` : "aucun",
         valeur(v.avant[i]), v.apres ? valeur(v.apres[i]) : "—"],
       octets: [q.position, q.position + 1],
     })),

@@ -67,6 +67,7 @@ export function vueDesOctets(cadres) {
 // The section for one run.
 function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   const lisible = gardee && copie.size > 0;
+  const couru = texte !== null; // before the run, nothing of the program's groups
   const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
   const carte = carteDesOctets(premiers, fichier.size, copie.size, total);
   const lecteur = blocsDOctets(fichier, lisible ? copie : null);
@@ -96,7 +97,7 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
     const q = quoiOctet(carte, octet);
     const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
     if (!pixel && q.pixel && images) images.marquer(q.pixel.colonne, q.pixel.ligne);
-    const blocs = await description(carte, lecteur, q, [debut, fin], pixel, lisible);
+    const blocs = await description(carte, lecteur, q, [debut, fin], pixel, lisible, couru);
     if (n !== numero) return;
     choisie.replaceChildren(...rendre(blocs));
     if (ligne !== undefined && ligne !== ligneChoisie) montrerLignes(ligne);
@@ -116,7 +117,6 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   }
 
   const pourquoi = sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee });
-  const couru = texte !== null; // before the run, nothing of the program's groups
   const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible, couru };
   return {
     elements: [element("p", {}, pourquoi ?? MOTS_DE_LA_SECTION.grille), ...(grille ? elementsDeLaGrille(carte, grille, total, parties) : [])],
@@ -202,12 +202,12 @@ function celluleEnMots(carte, v, octet, moitie, copie) {
 
 // The description of the chosen byte, pixel or bytes, with the bytes that
 // it needs read: those chosen, the field's, and an index's entry.
-async function description(carte, lecteur, q, [debut, fin], pixel, copie) {
+async function description(carte, lecteur, q, [debut, fin], pixel, copie, couru) {
   const bout = Math.min(fin, debut + OCTETS_DANS_LA_TABLE);
   await lecteur.lire(debut, bout);
   const vs = [];
   for (let octet = debut; octet < bout; octet++) vs.push(lecteur.valeurs(octet));
-  const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null };
+  const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null, couru };
   if (q.champ) v.champ = await lecteur.champ(q.champ);
   const entree = async (index) => {
     const e = entreeDeLIndice(carte, index);
@@ -219,7 +219,7 @@ async function description(carte, lecteur, q, [debut, fin], pixel, copie) {
     return pixelChoisi(carte, pixel[0], pixel[1], v);
   }
   if (fin - debut > 1) return plageChoisie(carte, debut, fin, v);
-  const un = { avant: vs[0]?.avant ?? null, apres: vs[0]?.apres ?? null, copie, champ: v.champ };
+  const un = { avant: vs[0]?.avant ?? null, apres: vs[0]?.apres ?? null, copie, champ: v.champ, couru };
   if (q.pixel?.index && carte.image.bits === 8) un.entree = await entree(un.avant ?? 0);
   return octetChoisi(carte, q, un);
 }
