@@ -2,7 +2,9 @@
 // LISEZMOI.md, docs/ and fuzz/README.md must lead to a file of the
 // repository, and to one of its headings where it names one. LISEZMOI.md must
 // keep in step with README.md: the same commands and console text, the same
-// pictures, the same downloads and the same links into docs/.
+// pictures, the same downloads and the same links into docs/; and the French
+// teachers' guide with the English one, in its code and its downloads. The
+// French ones must keep French typography.
 //
 //   node tests/docs_links.mjs SOURCE_DIR
 //
@@ -60,21 +62,31 @@ for (const [doc, { links, headings }] of parsed) {
   }
 }
 
-// What the two front doors must share, whatever the language.
-const readme = parsed.get("README.md");
-const lisezmoi = parsed.get("LISEZMOI.md");
+// What a document and its translation must share, whatever the language:
+// the front doors all of it, the teachers' guides their code and downloads.
 const downloads = (d) => [...new Set(d.text.match(/ballon[-_]jaune[-_]\d[^`\s|)]*\.(?:deb|tar\.gz|zip|html|txt)/g))].sort();
 const shared = {
   "the code blocks": (d) => d.blocks,
-  "the pictures": (d) => d.links.filter((l) => l.picture).map((l) => l.target),
   "the downloads": downloads,
+  "the pictures": (d) => d.links.filter((l) => l.picture).map((l) => l.target),
   "the links into docs/": (d) => [...new Set(d.links.map((l) => l.target).filter((t) => t.startsWith("docs/") && t.endsWith(".md")))].sort(),
 };
-for (const [what, get] of Object.entries(shared)) {
-  const [en, fr] = [get(readme), get(lisezmoi)];
-  const at = [...Array(Math.max(en.length, fr.length)).keys()].find((k) => en[k] !== fr[k]);
-  if (at !== undefined)
-    failures.push(`LISEZMOI.md is out of step with README.md in ${what}: ${JSON.stringify(fr[at])} where README.md has ${JSON.stringify(en[at])}`);
+const translations = [["README.md", "LISEZMOI.md", 4], ["docs/teachers.md", "docs/enseignants.md", 2]];
+for (const [english, french, kept] of translations) {
+  for (const [what, get] of Object.entries(shared).slice(0, kept)) {
+    const [en, fr] = [get(parsed.get(english)), get(parsed.get(french))];
+    const at = [...Array(Math.max(en.length, fr.length)).keys()].find((k) => en[k] !== fr[k]);
+    if (at !== undefined)
+      failures.push(`${french} is out of step with ${english} in ${what}: ${JSON.stringify(fr[at])} where ${english} has ${JSON.stringify(en[at])}`);
+  }
+}
+
+// French typography in the French documents' text, code aside: a no-break
+// space before : ; ! ? » and after «.
+for (const doc of ["LISEZMOI.md", "docs/lecon.md", "docs/enseignants.md"]) {
+  const prose = parsed.get(doc).text.replace(/^```[^\n]*\n[\s\S]*?^```$/gm, "").replace(/`[^`\n]*`/g, "");
+  const plain = prose.match(/.{0,20}(?:[ \n](?:[:;?»]|!(?!\[))|«[ \n]).{0,20}/)?.[0]; // "![" starts a picture
+  if (plain) failures.push(`${doc}: a plain space where French wants a no-break one: ${JSON.stringify(plain)}`);
 }
 
 for (const f of failures) console.log(`FAIL ${f}`);

@@ -1,5 +1,5 @@
-// "Vérifier ma copie" under Node: for each task, a reference solution is
-// built here from a copy of main.cpp whose colorer_image is written anew,
+// "Vérifier ma copie" under Node: for each task, a reference solution, the
+// one that the teachers' guide gives, is built here into a copy of main.cpp,
 // and run as a user's shell would on make_sample's four samples and on
 // pictures stored top down, shorter or longer than they declare. The copy
 // that the page expects (copieAttendue in web/ma_copie/taches.js) must be
@@ -34,40 +34,12 @@ const mainCpp = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-ma-copie-"));
 process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
 
-// Each task's colorer_image, as a learner would write it.
-const SOLUTIONS = {
-  cyan: `void colorer_image()
-{
-    for (std::int64_t i = offset; i < taillefichier; i += 3) {
-        filecontent[i] = 255;
-        if (i + 1 < taillefichier)
-            filecontent[i + 1] = 255;
-    }
-}
-`,
-  lignes: `void colorer_image()
-{
-    if (taillefichier < 30)
-        return;
-    auto lire = [](int k) { return filecontent[k] | filecontent[k + 1] << 8 | filecontent[k + 2] << 16 | filecontent[k + 3] << 24; };
-    const std::int64_t largeur = lire(18);
-    std::int64_t hauteur = lire(22);
-    if (hauteur < 0)
-        hauteur = -hauteur;
-    if ((filecontent[28] | filecontent[29] << 8) != 24 || lire(30) != 0)
-        return;
-    const std::int64_t ligne = (largeur * 3 + 3) / 4 * 4;
-    for (std::int64_t r = 0; r < hauteur; r++)
-        for (std::int64_t x = 0; x < largeur * 3; x += 3) {
-            const std::int64_t i = offset + r * ligne + x;
-            if (i + 1 < taillefichier)
-                filecontent[i + 1] = 255;
-            if (i + 2 < taillefichier)
-                filecontent[i + 2] = 255;
-        }
-}
-`,
-};
+// Each task's colorer_image, as the teachers' guide gives it: its two C++
+// blocks, in the order of the tasks.
+const guide = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../docs/teachers.md"), "utf8");
+const solutions = [...guide.matchAll(/^```cpp\n([\s\S]*?)^```$/gm)].map((m) => m[1]);
+if (solutions.length !== TACHES.length) throw new Error(`docs/teachers.md holds ${solutions.length} solutions for ${TACHES.length} tasks`);
+const SOLUTIONS = Object.fromEntries(TACHES.map((t, i) => [t.id, solutions[i]]));
 
 // main.cpp with its colorer_image replaced, built in a folder of its own.
 function build(id) {
@@ -76,7 +48,7 @@ function build(id) {
   if (start < 0 || end < 3) throw new Error("no colorer_image in main.cpp");
   const dir = fs.mkdtempSync(path.join(work, `${id}-`));
   fs.writeFileSync(path.join(dir, "main.cpp"), mainCpp.slice(0, start) + SOLUTIONS[id] + mainCpp.slice(end));
-  const r = spawnSync(cxx, ["-std=c++17", "-O1", "-o", path.join(dir, "ballon_jaune"), path.join(dir, "main.cpp")], { encoding: "utf8" });
+  const r = spawnSync(cxx, ["-std=c++17", "-O1", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-o", path.join(dir, "ballon_jaune"), path.join(dir, "main.cpp")], { encoding: "utf8" });
   if (r.status !== 0) throw new Error(`${cxx} failed on the ${id} solution: ${r.stderr}`);
   return path.join(dir, "ballon_jaune");
 }
