@@ -98,6 +98,13 @@ export async function exercisesByKeyboard(tab, o) {
   await tab.key("ArrowRight");
   await until(tab, `byte ${want.offset + 1} chosen`, step, (n) => document.getElementById("ex-4-octet").textContent === `l'octet ${n}`,
     want.offset + 1);
+  // Nor does the chosen byte tell its group before the run.
+  const described = await until(tab, `byte ${want.offset + 1} described`, step, (n) => {
+    const t = document.getElementById("octet-choisi").textContent;
+    return t.includes(`Position${n} (`) && t;
+  }, want.offset + 1);
+  if (!described.includes("aura tourné") || described.includes("met à 255") || described.includes("copie vide"))
+    d.push(`before the run, "L'octet choisi" says: ${described}`);
   judged(d, "the byte that the native copy sets first", await press(tab, "#ex-4-verifier", "#ex-4-verdict", step, v.text), "juste");
 
   // The look: Space on "jaune", then an arrow to "rayée" and the rows.
