@@ -16,7 +16,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { bmp24, bmpOfDepth, withField } from "./fixtures.mjs";
+import { bmp24, bmpOfDepth, bmpVariant, withField } from "./fixtures.mjs";
 import { nativeSample } from "./native_copy.mjs";
 import { runNative } from "./section.mjs";
 import { tally, typography } from "./textes.mjs";
@@ -63,6 +63,10 @@ const pictures = [
   { name: "5x6 stored top down", bytes: topDown(bmp24(5, 6)) },
   { name: "5x3 declaring 40 bytes more than it has", bytes: withField(bmp24(5, 3), 2, 142) },
   { name: "5x3 with 20 bytes after its declared size", bytes: Buffer.concat([bmp24(5, 3), Buffer.alloc(20, 7)]) },
+  { name: "5x3 declaring a height of 2^31 - 1", bytes: withField(bmp24(5, 3), 22, 2 ** 31 - 1) },
+  // Not for recolouring row by row, which reads Windows' fields within the declared size.
+  { name: "5x3 declaring 40 bytes", bytes: withField(bmp24(5, 3), 2, 40), notFor: "lignes" },
+  { name: "5x3 with an OS/2 header", bytes: bmpVariant(12, 24, 0).bytes, notFor: "lignes" },
 ];
 const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 
@@ -70,8 +74,14 @@ for (const tache of TACHES) {
   for (const p of pictures) {
     const reference = runNative(references[tache.id], { file: "ballon.BMP", bytes: p.bytes }, { keep: true }).copy.bytes;
     const original = new Uint8Array(p.bytes);
-    const { copie } = copieAttendue(tache, original);
+    const { copie, pasPourCetteImage } = copieAttendue(tache, original);
     const name = `${tache.id}, ${p.name}`;
+    if (p.notFor === tache.id) {
+      const asDeclared = original.subarray(0, reference.length);
+      report(`${name}: the task does not apply, and the reference leaves it as it is`, pasPourCetteImage && same(asDeclared, reference) ?
+        "" : `the page says ${JSON.stringify(pasPourCetteImage)}, the reference changes ${reference.findIndex((v, i) => v !== asDeclared[i])}`);
+      continue;
+    }
     report(`${name}: the copy expected is the reference solution's`, same(copie, reference) ? "" :
       `${copie.length} bytes, the reference's ${reference.length}, first differing at ${copie.findIndex((v, i) => v !== reference[i])}`);
     const right = comparer(copie, new Uint8Array(reference), original, "ballon.BMP");

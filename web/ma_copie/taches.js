@@ -1,7 +1,7 @@
 // "Vérifier ma copie": the changes that a learner makes to main.cpp, and the
 // copy that the changed program must write of a picture, worked out here
 // from the picture's bytes as main.cpp reads them.
-import { MAXIMUM, lireEntete, lignes } from "../noyau/bmp.js";
+import { ENTETES, MAXIMUM, lireEntete, lignes } from "../noyau/bmp.js";
 import { aspectDeLaCopie } from "../noyau/couleurs.js";
 
 export const TACHES = [
@@ -26,16 +26,20 @@ export const TACHES = [
     consigne: "Changez colorer_image pour que les groupes de trois de chaque ligne partent de son premier octet de pixel, " +
       "et que le remplissage reste tel quel\u00a0: aucune copie n'est plus rayée. main.cpp ne lit que l'en-tête du " +
       "fichier\u00a0: votre programme doit aussi lire la largeur (octets 18 à 21) et la hauteur (octets 22 à 25), et " +
-      "vérifier que l'image a 24\u00a0bits par pixel (octets 28 et 29) et aucune compression.",
-    // Each row's pixel bytes, from its first: the second and third byte of each group.
+      "vérifier que l'en-tête de l'image fait 40\u00a0octets ou plus (octets 14 à 17), que l'image a 24\u00a0bits par " +
+      "pixel (octets 28 et 29) et aucune compression (octets 30 à 33).",
+    // Each row's pixel bytes, from its first: the second and third byte of
+    // each group. The learner's program reads Windows' fields within the
+    // declared size, and stops at its end whatever the header says.
     colorer(copie, debut, image) {
-      if (image.illisible || aspectDeLaCopie(image) === null) {
-        return "Cette tâche demande une image de 24\u00a0bits par pixel sans compression\u00a0: prenez l'un des exemples.";
+      if (image.illisible || image.dib < 40 || copie.length < ENTETES || aspectDeLaCopie(image) === null) {
+        return "Cette tâche demande une image Windows (un en-tête d'image de 40\u00a0octets ou plus) de 24\u00a0bits " +
+          "par pixel sans compression\u00a0: prenez l'un des exemples.";
       }
       const rangs = lignes(image, debut);
-      for (let r = 0; r < rangs.nombre; r++) {
+      for (let r = 0; r < rangs.nombre && debut + r * rangs.tailleLigne < copie.length; r++) {
         const ligne = debut + r * rangs.tailleLigne;
-        for (let x = 0; x < rangs.pixels; x += 3) {
+        for (let x = 0; x < rangs.pixels && ligne + x < copie.length; x += 3) {
           if (ligne + x + 1 < copie.length) copie[ligne + x + 1] = 255;
           if (ligne + x + 2 < copie.length) copie[ligne + x + 2] = 255;
         }
