@@ -1,7 +1,7 @@
 // Checks the teachers' answer key. Its figures, as tools/answer_key.mjs
 // works them out with the exercises' own code, must be those of the native
 // programs: make_sample's file, ballon_jaune's console and copy of each
-// sample. And the key committed in docs/enseignants.md and docs/teachers.md
+// sample, and its copy of a pure blue and a pure red pixel. And the key committed in docs/enseignants.md and docs/teachers.md
 // must be the one that the tool writes.
 //
 //   node tests/answer_key_test.mjs NATIVE_PROGRAM MAKE_SAMPLE SOURCE_DIR
@@ -9,6 +9,7 @@
 // One line per case, then "N passed, N failed"; exit status 1 on a failure.
 import fs from "node:fs";
 import path from "node:path";
+import { bmp24 } from "./page/fixtures.mjs";
 import { nativeSample, rowsKeepingBlue, told } from "./page/native_copy.mjs";
 import { tally } from "./page/textes.mjs";
 import { END, GUIDES, START, figures, key, withKey } from "../tools/answer_key.mjs";
@@ -48,6 +49,18 @@ function nativeFigures(width) {
   };
 }
 
+// What the native program makes of a pure blue and a pure red pixel (stored
+// blue, green, red), by the names the exercise gives its colours.
+const NAMES = { "255,255,255": "blanc", "0,255,255": "jaune", "255,255,0": "cyan", "255,0,255": "magenta", "255,0,0": "bleu",
+  "0,255,0": "vert", "0,0,255": "rouge", "0,0,0": "noir" }; // blue, green, red
+function nativeColours() {
+  const b = bmp24(2, 1);
+  Buffer.from([255, 0, 0, 0, 0, 255]).copy(b, 54);
+  const { copy } = told(native, b);
+  return { bleu: NAMES[[...copy.subarray(54, 57)].join(",")], rouge: NAMES[[...copy.subarray(57, 60)].join(",")] };
+}
+const colours = nativeColours();
+
 const keys = [];
 for (const width of LARGEURS) {
   const name = `the key of the sample ${width} pixels wide`;
@@ -59,7 +72,7 @@ for (const width of LARGEURS) {
     continue;
   }
   keys.push(k);
-  const n = nativeFigures(width);
+  const n = { ...nativeFigures(width), ...colours };
   const off = Object.keys(n).filter((f) => !same(k[f], n[f]));
   report(name, off.map((f) => `${f} is ${JSON.stringify(k[f])} in the key, ` +
     `${JSON.stringify(n[f])} by the native programs`).join("; "));

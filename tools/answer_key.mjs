@@ -70,67 +70,57 @@ export function figures(bytes) {
   return k;
 }
 
+// The words of each language; a value with none is a fault of the key.
 const WORDS = {
-  fr: {
-    picture: (w) => `${w}\u00a0pixels`, all: "toutes", bytes: (n) => `${n}\u00a0octets`, and: "et",
-    jaune: "jaune", rayee: "rayée", blanc: "blanc", closed: "l'adresse d'un flux fermé",
-    rows: [
-      ["Exercice 1\u00a0: `Taille du fichier =`", (k) => k.size],
-      ["Exercice 2\u00a0: `Debut de l'image =`", (k) => k.offset],
-      ["Exercice 3\u00a0: octets de remplissage par ligne", (k) => k.padding],
-      ["Exercice 4\u00a0: le premier octet mis à 255", (k) => k.firstSet],
-      ["Exercice 5\u00a0: la copie", (k, w) => w[k.aspect]],
-      ["Exercice 5\u00a0: les lignes qui gardent leur bleu", (k, w) => rowList(k, w)],
-      ["Exercice 6 a\u00a0: `taillefichier` et `offset`", (k, w) => `${k.size} ${w.and} ${k.offset}`],
-      ["Exercice 6 b\u00a0: `filecontent[offset + 1]`", (k) => k.after[1]],
-      ["Exercice 6 c\u00a0: `blueBMPfile`", (k, w) => w.closed],
-      ["Exercice 7\u00a0: un bleu pur, un rouge pur", (k, w) => `${w[k.bleu]}, ${w[k.rouge]}`],
-    ],
+  fr: { label: 0, picture: (w) => `${w}\u00a0pixels`, bytes: (n) => `${n}\u00a0octets`,
     stagesTitle: "Les octets après chaque étape, en décimal\u00a0:",
-    stages: [
-      ["`mettre_donnees_dans_tableau`\u00a0: `filecontent[offset]` à `filecontent[offset + 5]`", (k) => k.before.join(" ")],
-      ["`colorer_image`\u00a0: les mêmes", (k) => k.after.join(" ")],
-      ["`colorer_image`\u00a0: le premier pixel de la 2e\u00a0ligne du fichier", (k) => `${k.secondAfter.join(" ")} (octet ${k.second})`],
-      ["`enregistrer_image_filtree`\u00a0: `ballon_jaune.BMP`", (k, w) => w.bytes(k.copySize)],
-    ],
-  },
-  en: {
-    picture: (w) => `${w} pixels`, all: "all", bytes: (n) => `${n} bytes`, and: "and",
-    jaune: "yellow", rayee: "striped", blanc: "white", closed: "a closed stream's address",
-    rows: [
-      ["Exercise 1: `Taille du fichier =`", (k) => k.size],
-      ["Exercise 2: `Debut de l'image =`", (k) => k.offset],
-      ["Exercise 3: bytes of padding a row", (k) => k.padding],
-      ["Exercise 4: the first byte set to 255", (k) => k.firstSet],
-      ["Exercise 5: the copy", (k, w) => w[k.aspect]],
-      ["Exercise 5: the rows that keep their blue", (k, w) => rowList(k, w)],
-      ["Exercise 6 a: `taillefichier` and `offset`", (k, w) => `${k.size} ${w.and} ${k.offset}`],
-      ["Exercise 6 b: `filecontent[offset + 1]`", (k) => k.after[1]],
-      ["Exercise 6 c: `blueBMPfile`", (k, w) => w.closed],
-      ["Exercise 7: a pure blue, a pure red", (k, w) => `${w[k.bleu]}, ${w[k.rouge]}`],
-    ],
+    names: { all: "toutes", and: "et", jaune: "jaune", rayee: "rayée", blanc: "blanc", closed: "l'adresse d'un flux fermé" } },
+  en: { label: 1, picture: (w) => `${w} pixels`, bytes: (n) => `${n} bytes`,
     stagesTitle: "The bytes after each stage, in decimal:",
-    stages: [
-      ["`mettre_donnees_dans_tableau`: `filecontent[offset]` to `filecontent[offset + 5]`", (k) => k.before.join(" ")],
-      ["`colorer_image`: the same", (k) => k.after.join(" ")],
-      ["`colorer_image`: the first pixel of the file's 2nd row", (k) => `${k.secondAfter.join(" ")} (byte ${k.second})`],
-      ["`enregistrer_image_filtree`: `ballon_jaune.BMP`", (k, w) => w.bytes(k.copySize)],
-    ],
-  },
+    names: { all: "all", and: "and", jaune: "yellow", rayee: "striped", blanc: "white", closed: "a closed stream's address" } },
 };
+function word(w, name) {
+  if (!Object.hasOwn(w.names, name)) throw new Error(`the key has no word for "${name}"`);
+  return w.names[name];
+}
+
+// Each line of the key: its label in French and in English, and its value.
+const ROWS = [
+  [["Exercice 1\u00a0: `Taille du fichier =`", "Exercise 1: `Taille du fichier =`"], (k) => k.size],
+  [["Exercice 2\u00a0: `Debut de l'image =`", "Exercise 2: `Debut de l'image =`"], (k) => k.offset],
+  [["Exercice 3\u00a0: octets de remplissage par ligne", "Exercise 3: bytes of padding per row"], (k) => k.padding],
+  [["Exercice 4\u00a0: le premier octet mis à 255", "Exercise 4: the first byte set to 255"], (k) => k.firstSet],
+  [["Exercice 5\u00a0: la copie", "Exercise 5: the copy"], (k, w) => word(w, k.aspect)],
+  [["Exercice 5\u00a0: les lignes qui gardent leur bleu", "Exercise 5: the rows that keep their blue"], (k, w) => rowList(k, w)],
+  [["Exercice 6 a\u00a0: `taillefichier` et `offset`", "Exercise 6 a: `taillefichier` and `offset`"],
+    (k, w) => `${k.size} ${word(w, "and")} ${k.offset}`],
+  [["Exercice 6 b\u00a0: `filecontent[offset + 1]`", "Exercise 6 b: `filecontent[offset + 1]`"], (k) => k.after[1]],
+  [["Exercice 6 c\u00a0: `blueBMPfile`", "Exercise 6 c: `blueBMPfile`"], (k, w) => word(w, "closed")],
+  [["Exercice 7\u00a0: un bleu pur, un rouge pur", "Exercise 7: a pure blue, a pure red"],
+    (k, w) => `${word(w, k.bleu)}, ${word(w, k.rouge)}`],
+];
+const STAGES = [
+  [["`mettre_donnees_dans_tableau`\u00a0: `filecontent[offset]` à `filecontent[offset + 5]`",
+    "`mettre_donnees_dans_tableau`: `filecontent[offset]` to `filecontent[offset + 5]`"], (k) => k.before.join(" ")],
+  [["`colorer_image`\u00a0: les mêmes", "`colorer_image`: the same"], (k) => k.after.join(" ")],
+  [["`colorer_image`\u00a0: le premier pixel de la 2e\u00a0ligne du fichier", "`colorer_image`: the first pixel of the file's 2nd row"],
+    (k, w) => `${k.secondAfter.join(" ")} (${w.label ? "byte" : "octet"} ${k.second})`],
+  [["`enregistrer_image_filtree`\u00a0: `ballon_jaune.BMP`", "`enregistrer_image_filtree`: `ballon_jaune.BMP`"],
+    (k, w) => w.bytes(k.copySize)],
+];
 // "toutes" where every row keeps it, else the first three from the top.
-const rowList = (k, w) => (k.blueRows.length === k.rows ? w.all : `${k.blueRows.slice(0, BLUE_ROWS).join(", ")}…`);
+const rowList = (k, w) => (k.blueRows.length === k.rows ? word(w, "all") : `${k.blueRows.slice(0, BLUE_ROWS).join(", ")}…`);
 
 function table(rows, keys, w) {
   const line = (cells) => `| ${cells.join(" | ")} |`;
   return [`| | ${keys.map((k) => w.picture(k.width)).join(" | ")} |`, line(["---", ...keys.map(() => "---")]),
-    ...rows.map(([label, value]) => line([label, ...keys.map((k) => String(value(k, w)))]))].join("\n");
+    ...rows.map(([labels, value]) => line([labels[w.label], ...keys.map((k) => String(value(k, w)))]))].join("\n");
 }
 
 // The key in `language`, as the guide holds it between the markers.
 export function key(language, keys) {
   const w = WORDS[language];
-  return [table(w.rows, keys, w), "", w.stagesTitle, "", table(w.stages, keys, w)].join("\n");
+  return [table(ROWS, keys, w), "", w.stagesTitle, "", table(STAGES, keys, w)].join("\n");
 }
 
 // The guide's text with `body` between its markers.
