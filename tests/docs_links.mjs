@@ -81,12 +81,14 @@ for (const [english, french, kept] of translations) {
   }
 }
 
-// French typography in the French documents' text, code aside: a no-break
-// space before : ; ! ? » and after «.
+// French typography in the French documents' text, code and comments aside:
+// a no-break space before : ; ! ? » and after «.
 for (const doc of ["LISEZMOI.md", "docs/lecon.md", "docs/enseignants.md"]) {
-  const prose = parsed.get(doc).text.replace(/^```[^\n]*\n[\s\S]*?^```$/gm, "").replace(/`[^`\n]*`/g, "");
+  const prose = parsed.get(doc).text.replace(/^```[^\n]*\n[\s\S]*?^```$/gm, "").replace(/`[^`\n]*`|<!--.*?-->/g, "");
   const plain = prose.match(/.{0,20}(?:[ \n](?:[:;?»]|!(?!\[))|«[ \n]).{0,20}/)?.[0]; // "![" starts a picture
   if (plain) failures.push(`${doc}: a plain space where French wants a no-break one: ${JSON.stringify(plain)}`);
+  const none = prose.match(/.{0,20}(?:[^\s\u00a0\u202f!][:;?»]|[^\s\u00a0\u202f]!(?!\[)|«[^\s\u00a0]).{0,20}/)?.[0];
+  if (none) failures.push(`${doc}: no space where French wants a no-break one: ${JSON.stringify(none)}`);
 }
 
 for (const f of failures) console.log(`FAIL ${f}`);

@@ -2,9 +2,9 @@
 // command of their console blocks runs, as a shell in the sample's folder
 // would run it, with the native program on PATH, and must print what the
 // block shows; a plain block is the page's console, and must be the native
-// program's. The two files must have the same steps: the same code blocks
-// and the same exercises named, step by step, every exercise of the page
-// named by one step.
+// program's. The page's words that they quote must be its own. The two files
+// must have the same steps: the same code blocks, numbers and exercises
+// named, step by step, every exercise of the page named by one step.
 //
 //   node tests/lesson_test.mjs NATIVE_PROGRAM MAKE_SAMPLE SOURCE_DIR
 //
@@ -40,6 +40,7 @@ function steps(file, heading) {
     step = { number: Number(m[1]), blocks: [], exercises: new Set() };
     for (const b of part.matchAll(/^```(\w*)\n([\s\S]*?)^```$/gm)) step.blocks.push({ info: b[1], body: b[2] });
     const prose = part.replace(/^```[\s\S]*?^```$/gm, "");
+    step.numbers = (prose.replace(/^## .*/, "").match(/\d+/g) ?? []).sort().join(" ");
     for (const e of prose.matchAll(/exerci[cs]es? (\d+)(?:(?:,| et| and) (\d+))*/g))
       for (const n of e[0].match(/\d+/g)) step.exercises.add(Number(n));
     found.push(step);
@@ -96,6 +97,18 @@ function nativeConsole() {
   }
 }
 
+// The page's words that a lesson quotes, «…» in French and "…" in English,
+// must be the page's own (web/'s texts, a no-break space as a space). A
+// quote with a number in it is the sample's own, made by the page.
+const flat = (t) => t.replace(/\\u00a0|\\u202f|[\u00a0\u202f]/g, " ").replace(/\s+/g, " ");
+const pageTexts = flat(fs.readdirSync(path.join(root, "web"), { recursive: true })
+  .filter((f) => /\.(js|html)$/.test(f)).map((f) => fs.readFileSync(path.join(root, "web", f), "utf8")).join("\n"));
+function unknownQuotes(text) {
+  const prose = text.replace(/^```[\s\S]*?^```$/gm, "").replace(/`[^`\n]*`/g, "");
+  const quotes = [...prose.matchAll(/«\s*([^»]+?)\s*»|"([^"]+)"/g)].map((m) => flat(m[1] ?? m[2]).trim());
+  return quotes.filter((q) => !/\d/.test(q) && q !== "BM" && !pageTexts.includes(q));
+}
+
 const lessons = Object.fromEntries(Object.entries(LESSONS).map(([file, heading]) => [file, steps(file, heading)]));
 const printed = nativeConsole();
 for (const [file, lesson] of Object.entries(lessons)) {
@@ -103,6 +116,8 @@ for (const [file, lesson] of Object.entries(lessons)) {
     `it never names the button "${WIDTH}\u00a0pixels de large"`);
   report(`${file} numbers its steps from 1`, lesson.steps.every((s, i) => s.number === i + 1) && lesson.steps.length ? "" :
     `its steps are numbered ${lesson.steps.map((s) => s.number).join(", ") || "(none)"}`);
+  const unknown_ = unknownQuotes(lesson.text);
+  report(`${file} quotes the page's own words`, unknown_.length ? `the page never says ${unknown_.map((q) => `"${q}"`).join(", ")}` : "");
   const named = new Set(lesson.steps.flatMap((s) => [...s.exercises]));
   const missing = NUMEROS.filter((n) => !named.has(n));
   const unknown = [...named].filter((n) => !NUMEROS.includes(n));
@@ -129,6 +144,7 @@ for (let k = 0; k < Math.max(fr.length, en.length); k++) {
   const blocks = (s) => JSON.stringify(s.blocks);
   const exercises = (s) => [...s.exercises].sort().join(", ");
   report(name, blocks(a) !== blocks(b) ? "its code blocks differ" :
-    exercises(a) !== exercises(b) ? `it names exercises ${exercises(a)} in French, ${exercises(b)} in English` : "");
+    exercises(a) !== exercises(b) ? `it names exercises ${exercises(a)} in French, ${exercises(b)} in English` :
+    a.numbers !== b.numbers ? `its numbers differ: ${a.numbers} in French, ${b.numbers} in English` : "");
 }
 end();

@@ -56,8 +56,8 @@ const cases = [
     bytes: bmpOfDepth({ width: 2, height: 2, bits: 32, compression: 3, masks: [0xff0000, 0xff00, 0xff] }) },
   say: [["octet", 57], ["octet", 69], ["pixel", 1, 0], ["lignes", null]] },
   { file: "cinq.refusee", c: fixture("cinq.BMP"), kept: false, say: [["annonce", 76, "avant"], ["octet", 76], ["pixel", 2, 1]] },
-  // Before the run, with the exercises open: the file alone, and nothing of what the program will do.
-  { file: "cinq.avant", c: fixture("cinq.BMP"), ran: false, say: [["octet", 10], ["octet", 55], ["pixel", 0, 2], ["octets", 54, 57]] },
+  // Before the run, with the exercises open: a byte of the file alone, and nothing of what the program will do.
+  { file: "cinq.avant", c: fixture("cinq.BMP"), ran: false, say: [["octet", 10], ["octet", 55]] },
 ];
 
 // What the page holds of a byte: its value in the file and in the copy,
@@ -80,7 +80,7 @@ function said(f, [what, ...a]) {
   const field = (x) => x.champ && bytes.subarray(x.champ.debut, x.champ.fin);
   const range = (d, e) => {
     const v = [...Array(e - d).keys()].map((k) => at(d + k));
-    return { avant: v.map((x) => x.avant ?? undefined), apres: shown ? v.map((x) => x.apres ?? undefined) : null, couru: ran };
+    return { avant: v.map((x) => x.avant ?? undefined), apres: shown ? v.map((x) => x.apres ?? undefined) : null };
   };
   // An index's entry in the table, and its bytes in the file.
   const entry = (index) => {

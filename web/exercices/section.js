@@ -136,7 +136,7 @@ function montrerLaTete(contenu, etat, { lancer, echantillons }) {
     dire(`Le programme a tourné sur ${etat.nom}\u00a0: comparez vos réponses à ce qu'il a fait. Choisissez une autre ` +
       "image, ou un exemple, pour recommencer.");
   }
-  if (!etat.indices) dire("Sans indices\u00a0: une réponse fausse est dite fausse, sans plus.");
+  if (!etat.indices) dire("Sans indices\u00a0: une réponse fausse est dite fausse, sans l'indice de l'erreur qu'elle montre.");
   const avant = contenu.querySelector(".tete");
   if (avant) avant.replaceWith(tete);
   else contenu.replaceChildren(tete);

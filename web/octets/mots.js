@@ -84,7 +84,8 @@ function indiceEnMots({ index, debut, fin, octets: e }) {
 }
 
 // Before the run (v.couru false), the page does not tell the program's
-// groups: the exercises ask for them first.
+// groups: the exercises ask for them first. Only a byte can be chosen then,
+// in the grid, as the pictures show once the program has run.
 const PAS_ENCORE = "la page le dira une fois que le programme aura tourné";
 
 function leGroupe(carte, q, v) {
@@ -161,8 +162,7 @@ export function pixelChoisi(carte, x, y, v) {
     { texte: `Le pixel ligne ${y}, colonne ${x}\u00a0: ${etendue(p.debut, p.fin)}${bits}.` },
     tableDesOctets(qs.length > 1 ? "Ses octets" : "Son octet", "Ce qu'il tient", qs, noms, v),
     ...(v.entree ? [{ texte: `Son indice est ${indiceEnMots(v.entree)}.` }] : []),
-    { texte: v.couru === false ? "Le programme n'a pas encore tourné\u00a0: la page dira ce qu'il fait de ces octets une fois " +
-      "qu'il aura tourné." : ceQueFaitLeProgramme(carte, qs, noms) },
+    { texte: ceQueFaitLeProgramme(carte, qs, noms) },
   ];
 }
 
@@ -192,7 +192,7 @@ function tableDesOctets(titre, quoi, qs, noms, v) {
   return {
     tableau: titre, colonnes: ["Octet", quoi, "Groupe du programme", "Avant", "Après"], hexa: [3, 4],
     lignes: qs.map((q, i) => ({
-      cellules: [nombre(q.position), noms[i], v.couru === false ? "—" : q.groupe ? `${nombre(q.groupe.numero)}, son ${PLACES[q.groupe.place]} octet` : "aucun",
+      cellules: [nombre(q.position), noms[i], q.groupe ? `${nombre(q.groupe.numero)}, son ${PLACES[q.groupe.place]} octet` : "aucun",
         valeur(v.avant[i]), v.apres ? valeur(v.apres[i]) : "—"],
       octets: [q.position, q.position + 1],
     })),

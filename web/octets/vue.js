@@ -207,7 +207,7 @@ async function description(carte, lecteur, q, [debut, fin], pixel, copie, couru)
   await lecteur.lire(debut, bout);
   const vs = [];
   for (let octet = debut; octet < bout; octet++) vs.push(lecteur.valeurs(octet));
-  const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null, couru };
+  const v = { avant: vs.map((x) => x?.avant ?? undefined), apres: copie ? vs.map((x) => x?.apres ?? undefined) : null };
   if (q.champ) v.champ = await lecteur.champ(q.champ);
   const entree = async (index) => {
     const e = entreeDeLIndice(carte, index);
