@@ -23,6 +23,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { missing, sleep, startEngine } from "../tests/browser/engines.mjs";
+import { family, mappingsOf, sampler as samplerOf, webProcesses as webProcessesOf } from "../tests/browser/mappings.mjs";
 import { bmp24 } from "../tests/page/fixtures.mjs";
 import { STAGES } from "../tests/page/pas_a_pas.mjs";
 
@@ -108,52 +109,8 @@ const large = picture("grande.bmp", bmp24(4094, 5463)); // 64 MiB, whose read ta
 
 // ---- WebKit's web processes and their mappings.
 
-// The processes of `root`, itself included: [{ pid, name }].
-function family(root) {
-  const all = new Map();
-  for (const p of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(p)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, "latin1");
-      const close = stat.lastIndexOf(")");
-      all.set(Number(p), { name: stat.slice(stat.indexOf("(") + 1, close), ppid: Number(stat.slice(close + 2).split(" ")[1]) });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return [...all.keys()].filter((pid) => {
-    let up = pid;
-    while (up > 1 && up !== root) up = all.get(up)?.ppid ?? 0;
-    return up === root;
-  }).map((pid) => ({ pid, name: all.get(pid).name }));
-}
-// The kernel cuts a process's name to 15 characters: "WebKitWebProces".
-const webProcesses = () => (engine ? family(engine.pid).filter((p) => p.name.startsWith("WebKitWebProc")).map((p) => p.pid) : []);
-function mapsOf(pid) {
-  try {
-    const text = fs.readFileSync(`/proc/${pid}/maps`, "latin1");
-    return text.length - text.replaceAll("\n", "").length;
-  } catch {
-    return null; // gone
-  }
-}
-
-// The highest count of any web process, every SAMPLE ms; the processes are
-// found anew every second, as walking /proc takes time from the browser.
-function sampler() {
-  let pids = webProcesses();
-  const seen = new Set(pids);
-  let peak = 0;
-  let ticks = 0;
-  const timer = setInterval(() => {
-    if (++ticks % Math.round(1000 / SAMPLE) === 0) {
-      pids = webProcesses();
-      for (const pid of pids) seen.add(pid);
-    }
-    for (const pid of pids) peak = Math.max(peak, mapsOf(pid) ?? 0);
-  }, SAMPLE);
-  return { peak: () => peak, seen: () => [...seen], stop: () => clearInterval(timer) };
-}
+const webProcesses = () => (engine ? webProcessesOf(engine.pid) : []);
+const sampler = () => (engine ? samplerOf(engine.pid, SAMPLE) : { peak: () => 0, seen: () => [], stop: () => {} });
 
 // ---- Steps, each waiting for the state that it leads to.
 
@@ -271,7 +228,7 @@ function diagnose(r) {
     const named = threads.filter((l) => /scaveng/i.test(l)).map((l) => /"(.*)"\)/.exec(l)?.[1]);
     const frames = lines.filter((l) => /^#\d+ /.test(l) && /madvise|pas_|scavenge/i.test(l));
     const names = [...new Set(frames.map((l) => / in (\S+)/.exec(l)?.[1] ?? /^#\d+\s+(\S+)/.exec(l)[1]))];
-    console.log(`  web process ${pid}: ${mapsOf(pid)} maps, ${threads.length} threads` +
+    console.log(`  web process ${pid}: ${mappingsOf(pid)} maps, ${threads.length} threads` +
       `${named.length ? ` (${named.length} named like a scavenger: ${[...new Set(named)].join(", ")})` : ""}, ` +
       `${frames.length} frames with madvise/pas_/scavenge${names.length ? ` (${names.slice(0, 8).join(", ")})` : ""}` +
       `${gdb.status === 0 ? "" : `; gdb: ${gdb.error?.message ?? `exit ${gdb.status}`}`}; gdb's output in ${file}`);

@@ -35,6 +35,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, missing, sleep, startEngine } from "./engines.mjs";
+import { sampler } from "./mappings.mjs";
 import { CASES, PAGE_MEMORY, balloon } from "../page/fixtures.mjs";
 import { OCTETS_POUR_DECIDER, sansApercu } from "../../web/noyau/apercu.js";
 import { facts, runNative, section } from "../page/section.mjs";
@@ -361,6 +362,29 @@ function explained(got, c) {
   return [`the section's line ${at + 1} is ${JSON.stringify(lines[at] ?? "(nothing)")}, not ${JSON.stringify(want[at] ?? "(nothing)")}`];
 }
 
+// What a check costs WebKitGTK's web process in memory mappings, which
+// Linux caps at vm.max_map_count (65,530 by default, where the process stops
+// answering: docs/performance.md): the count before, after and at its
+// highest, sampled while the check runs. A check whose peak passes the bound
+// fails. stop() gives that failure, or ""; said(), the figures.
+const MAPPINGS_BOUND = 25_000; // a whole suite here peaks at 10,000 to 14,000
+const MAPPINGS_EVERY = 100; // ms
+function mappingsCost() {
+  if (engineName !== "webkit") return { stop: () => "", said: () => "" };
+  const s = sampler(engine.pid, MAPPINGS_EVERY);
+  const before = s.now();
+  let after;
+  return {
+    stop() {
+      after = s.now();
+      s.stop();
+      if (s.seen().length === 0) return `no WebKit web process under the driver (pid ${engine.pid}) to count the mappings of`;
+      return s.peak() > MAPPINGS_BOUND ? `the web process reached ${s.peak()} memory mappings, above the bound of ${MAPPINGS_BOUND}` : "";
+    },
+    said: () => ` [mappings: ${before ?? "no web process"} before, ${after ?? "no web process"} after, ${s.peak()} at most]`,
+  };
+}
+
 // A check: fn() gives its failures as a string, "" for none. One that
 // throws fails, and what it says names where the page was; the browser is
 // then made anew for the next checks, so that a page that has stopped
@@ -368,12 +392,15 @@ function explained(got, c) {
 async function check(name, fn, c = {}) {
   const started = Date.now();
   const took = () => `[${((Date.now() - started) / 1000).toFixed(1)} s]`;
+  const cost = mappingsCost();
   try {
-    const why = await fn();
-    report(!why, `${c.note ? `${name} (${c.note})` : name} ${took()}`, why);
+    const why = [await fn(), cost.stop()].filter(Boolean).join("; ");
+    report(!why, `${c.note ? `${name} (${c.note})` : name} ${took()}${cost.said()}`, why);
   } catch (e) {
+    const over = cost.stop();
     // A driver's error may have no message: its name then says what it was.
-    report(false, `${name} ${took()}`, `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}${e.where ? ` (${e.where})` : ""}`);
+    report(false, `${name} ${took()}${cost.said()}`, `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}` +
+      `${e.where ? ` (${e.where})` : ""}${over ? `; ${over}` : ""}`);
     note(`a new browser for the checks after "${name}"`);
     engine.kill();
     engine = await startEngine(engineName, engineOptions);
