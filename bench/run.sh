@@ -184,7 +184,7 @@ for engine, runs in page.items():
 # What the page aims at: its dd time at most this many times, no longer gap
 # in the run nor in the jump through the bytes, no more memory while both
 # pictures are shown; each said as met, or by how far it is missed.
-aims = {"time": {"chromium": 2.0, "firefox": 2.5, "webkit": 3.0}, "gap": 0.250, "shown": 4.0}
+aims = {"time": {"chromium": 1.5, "firefox": 2.0, "webkit": 3.0}, "gap": 0.250, "shown": 4.0}
 print(f"\nAgainst what the page aims at (its dd time at most {aims['time']['chromium']:g} times in Chromium,"
       f" {aims['time']['firefox']:g} in Firefox and {aims['time']['webkit']:g} in WebKitGTK, no gap of its thread"
       f" over {aims['gap']:.3f} s in the run nor in the jump through the bytes, at most {aims['shown']:g} times the"
