@@ -18,6 +18,7 @@ import { pathToFileURL } from "node:url";
 import { missing, sleep, startEngine } from "../tests/browser/engines.mjs";
 import { sampler } from "../tests/browser/mappings.mjs";
 import { bmp24 } from "../tests/page/fixtures.mjs";
+import { STAGES } from "../tests/page/pas_a_pas.mjs";
 
 const [pageArg, roundsArg = "5"] = process.argv.slice(2);
 const rounds = Number(roundsArg);
@@ -33,6 +34,7 @@ if (lacking) {
 const require = createRequire(import.meta.url);
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 const STATE = 60_000; // ms for the page to reach a state
+const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]; // as the browser test runs it
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-mappings-"));
 process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
@@ -73,7 +75,7 @@ const ACTIONS = [
   ["a screenshot of #octets", (tab) => tab.screenshotOf("#octets", path.join(work, "octets.png"))],
   ["axe-core, injected once a load", async (tab) => {
     if (!await tab.run(() => typeof window.axe !== "undefined")) await tab.run(new Function(axeSource));
-    await tab.run(() => axe.run(document).then(() => true));
+    await tab.run((tags) => axe.run(document, { runOnly: { type: "tag", values: tags } }).then(() => true), AXE_TAGS);
   }],
   ["100 scripts through the driver", async (tab) => {
     for (let i = 0; i < 100; i++) await tab.run(() => document.title);
@@ -83,7 +85,7 @@ const ACTIONS = [
     await tab.resize(1000, 800);
   }],
   ["a stepped run to its end", async (tab) => {
-    for (let n = 1; n <= 4; n++) {
+    for (let n = 1; n <= STAGES.length; n++) {
       await click(tab, "pas-suivant");
       await stage(tab, n);
     }
@@ -92,7 +94,7 @@ const ACTIONS = [
     await click(tab, "pas-recommencer");
     await until(tab, "back before the first stage", () => document.getElementById("pas-etat").textContent === "");
     await click(tab, "pas-tout");
-    await stage(tab, 4);
+    await stage(tab, STAGES.length);
   }],
   ["a run on a 64 MiB picture", (tab) => run(tab, large)],
 ];
@@ -107,10 +109,13 @@ for (let r = 1; r <= rounds; r++) {
     await fn(tab);
     const after = s.now();
     s.stop();
-    growth.get(name).push(after - before);
+    if (before !== null && after !== null) growth.get(name).push(after - before);
     console.log(`round ${r}, ${name}: ${before} before, ${after} after, ${s.peak()} at most`);
   }
 }
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+const median = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
 for (const [name, g] of growth) console.log(`${name}: median growth ${median(g)}, most ${Math.max(...g)}`);
 engine.kill();

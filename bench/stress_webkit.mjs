@@ -110,7 +110,8 @@ const large = picture("grande.bmp", bmp24(4094, 5463)); // 64 MiB, whose read ta
 // ---- WebKit's web processes and their mappings.
 
 const webProcesses = () => (engine ? webProcessesOf(engine.pid) : []);
-const sampler = () => (engine ? samplerOf(engine.pid, SAMPLE) : { peak: () => 0, seen: () => [], stop: () => {} });
+const sampler = () => (engine ? samplerOf(engine.pid, SAMPLE) :
+  { now: () => null, peak: () => 0, seen: () => [], failure: () => null, stop: () => {} });
 
 // ---- Steps, each waiting for the state that it leads to.
 

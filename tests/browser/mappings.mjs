@@ -28,42 +28,56 @@ export function family(root) {
 // The kernel cuts a process's name to 15 characters: "WebKitWebProces".
 export const webProcesses = (root) => family(root).filter((p) => p.name.startsWith("WebKitWebProc")).map((p) => p.pid);
 
+// The count of process `pid`, or null where it has gone; any other failure
+// to read it is thrown, as a count that cannot be read is no count of 0.
 export function mappingsOf(pid) {
   try {
     const text = fs.readFileSync(`/proc/${pid}/maps`, "latin1");
     return text.length - text.replaceAll("\n", "").length;
-  } catch {
-    return null; // gone
+  } catch (e) {
+    if (e.code === "ENOENT" || e.code === "ESRCH") return null;
+    throw e;
   }
 }
 
 // The most mappings of any web process under `root`, every `every` ms, from
 // now until stop(); the processes are found anew every second, as walking
-// /proc takes time from the browser. { now, peak, seen, stop }: now() the
-// count at this moment (null with no web process), seen() every pid found.
+// /proc takes time from the browser. { now, peak, seen, failure, stop }:
+// now() the count at this moment, found anew (null with no web process),
+// seen() every pid found, failure() why a count could not be read, if so.
 export function sampler(root, every) {
   let pids = webProcesses(root);
   const seen = new Set(pids);
-  const now = () => pids.reduce((most, pid) => Math.max(most, mappingsOf(pid) ?? 0), pids.length ? 0 : null);
-  let peak = now() ?? 0;
+  let failure = null;
+  const count = () => {
+    try {
+      const counts = pids.map(mappingsOf).filter((n) => n !== null);
+      return counts.length ? Math.max(...counts) : null;
+    } catch (e) {
+      failure ??= `the mappings of a web process could not be read: ${e.message}`;
+      return null;
+    }
+  };
+  const find = () => {
+    pids = webProcesses(root);
+    for (const pid of pids) seen.add(pid);
+  };
+  let peak = count() ?? 0;
   let ticks = 0;
   const timer = setInterval(() => {
-    if (++ticks % Math.max(1, Math.round(1000 / every)) === 0) {
-      pids = webProcesses(root);
-      for (const pid of pids) seen.add(pid);
-    }
-    peak = Math.max(peak, now() ?? 0);
+    if (++ticks % Math.max(1, Math.round(1000 / every)) === 0) find();
+    peak = Math.max(peak, count() ?? 0);
   }, every);
   return {
-    now: () => {
-      pids = webProcesses(root);
-      for (const pid of pids) seen.add(pid);
-      const n = now();
+    now() {
+      find();
+      const n = count();
       peak = Math.max(peak, n ?? 0);
       return n;
     },
     peak: () => peak,
     seen: () => [...seen],
+    failure: () => failure,
     stop: () => clearInterval(timer),
   };
 }

@@ -17,7 +17,10 @@
 // offers no link, and says so. The program runs in a worker, or on the page
 // where the policy refuses one. No request may go beyond the page, and no
 // dialog open. Each sample that the page offers must be NATIVE_MAKE_SAMPLE's
-// file, and run as the native program runs on it. OUT_DIR gets the
+// file, and run as the native program runs on it. In WebKitGTK each check's
+// line gives its web process's memory mappings, and a check fails where they
+// pass a bound well below Linux's limit, or where none could be counted.
+// OUT_DIR gets the
 // screenshots (page.png, explication.png, octets.png, pas-a-pas.png,
 // exercices.png).
 //
@@ -362,14 +365,16 @@ function explained(got, c) {
   return [`the section's line ${at + 1} is ${JSON.stringify(lines[at] ?? "(nothing)")}, not ${JSON.stringify(want[at] ?? "(nothing)")}`];
 }
 
-// What a check costs WebKitGTK's web process in memory mappings, which
-// Linux caps at vm.max_map_count (65,530 by default, where the process stops
-// answering: docs/performance.md): the count before, after and at its
-// highest, sampled while the check runs. A check whose peak passes the bound
-// fails. stop() gives that failure, or ""; said(), the figures.
-const MAPPINGS_BOUND = 25_000; // a whole suite here peaks at 10,000 to 14,000
+// The memory mappings of WebKitGTK's web process at each check, which Linux
+// caps at vm.max_map_count (65,530 by default, where the process stops
+// answering: docs/performance.md): the most of any web process under the
+// engine's xvfb-run, before the check, after it and at its highest, sampled
+// while it runs. A check whose peak passes the bound fails, and so does one
+// where no count could be taken. stop() gives those failures, or "";
+// said(), the figures.
+const MAPPINGS_BOUND = 25_000; // a whole suite here peaks at 10,000 to 14,500, under load too
 const MAPPINGS_EVERY = 100; // ms
-function mappingsCost() {
+function mappingsWatched() {
   if (engineName !== "webkit") return { stop: () => "", said: () => "" };
   const s = sampler(engine.pid, MAPPINGS_EVERY);
   const before = s.now();
@@ -378,7 +383,8 @@ function mappingsCost() {
     stop() {
       after = s.now();
       s.stop();
-      if (s.seen().length === 0) return `no WebKit web process under the driver (pid ${engine.pid}) to count the mappings of`;
+      if (s.failure()) return s.failure();
+      if (s.seen().length === 0) return `no WebKit web process under the engine (pid ${engine.pid}) to count the mappings of`;
       return s.peak() > MAPPINGS_BOUND ? `the web process reached ${s.peak()} memory mappings, above the bound of ${MAPPINGS_BOUND}` : "";
     },
     said: () => ` [mappings: ${before ?? "no web process"} before, ${after ?? "no web process"} after, ${s.peak()} at most]`,
@@ -386,21 +392,29 @@ function mappingsCost() {
 }
 
 // A check: fn() gives its failures as a string, "" for none. One that
-// throws fails, and what it says names where the page was; the browser is
-// then made anew for the next checks, so that a page that has stopped
-// answering holds up no other.
+// throws fails, and what it says names where the page was; one whose web
+// process passed the mappings' bound fails too. The browser is then made
+// anew for the next checks, so that a page that has stopped answering, or
+// a process near its limit, holds up no other.
 async function check(name, fn, c = {}) {
   const started = Date.now();
   const took = () => `[${((Date.now() - started) / 1000).toFixed(1)} s]`;
-  const cost = mappingsCost();
+  const mappings = mappingsWatched();
+  let failure;
+  let anew;
   try {
-    const why = [await fn(), cost.stop()].filter(Boolean).join("; ");
-    report(!why, `${c.note ? `${name} (${c.note})` : name} ${took()}${cost.said()}`, why);
+    const why = await fn();
+    const over = mappings.stop();
+    failure = [why, over].filter(Boolean).join("; ");
+    anew = Boolean(over);
   } catch (e) {
-    const over = cost.stop();
+    mappings.stop();
     // A driver's error may have no message: its name then says what it was.
-    report(false, `${name} ${took()}${cost.said()}`, `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}` +
-      `${e.where ? ` (${e.where})` : ""}${over ? `; ${over}` : ""}`);
+    failure = `${e.name}${e.message ? `: ${e.message.split("\n")[0]}` : ""}${e.where ? ` (${e.where})` : ""}`;
+    anew = true;
+  }
+  report(!failure, `${c.note ? `${name} (${c.note})` : name} ${took()}${mappings.said()}`, failure);
+  if (anew) {
     note(`a new browser for the checks after "${name}"`);
     engine.kill();
     engine = await startEngine(engineName, engineOptions);
