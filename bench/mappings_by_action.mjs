@@ -1,13 +1,15 @@
 // Which actions grow the memory mappings of WebKitGTK's web process: the
 // page's own (a run, a stepped run, "Tout exécuter", a 64 MiB picture) and
 // the browser test's (a screenshot, axe-core, scripts run through the
-// driver, a resize), each done on one page load, round after round, with
-// the count before it, after it and at its highest, sampled every 50 ms.
+// driver, a resize), each done on one page load, round after round, the
+// test's shuffled among the page's, with the count before it, after it and
+// at its highest, sampled every 50 ms.
 // Not run in CI (docs/performance.md, "WebKitGTK's mappings").
 //
 //   node bench/mappings_by_action.mjs PAGE_HTML [ROUNDS]
 //
-// One line per action and round; then, per action, the median growth.
+// One line per action and round; then, per action, the median growth and
+// how often it grew by a jump.
 // NODE_PATH names the node_modules of an `npm ci` of tests/browser's
 // package-lock.json (bench/with_browsers.sh does it).
 import { createRequire } from "node:module";
@@ -68,22 +70,9 @@ async function run(tab, file) {
   await until(tab, "Pas à pas ready", () => !document.getElementById("pas-suivant").disabled);
 }
 
-// Each action, in the order done on one load: [name, fn(tab)].
-const ACTIONS = [
+// The page's actions, in the order that each needs: [name, fn(tab)].
+const PAGE_ACTIONS = [
   ["a run on a 161 x 200 balloon", (tab) => run(tab, balloon)],
-  ["a screenshot of the page", (tab) => tab.screenshot(path.join(work, "page.png"))],
-  ["a screenshot of #octets", (tab) => tab.screenshotOf("#octets", path.join(work, "octets.png"))],
-  ["axe-core, injected once a load", async (tab) => {
-    if (!await tab.run(() => typeof window.axe !== "undefined")) await tab.run(new Function(axeSource));
-    await tab.run((tags) => axe.run(document, { runOnly: { type: "tag", values: tags } }).then(() => true), AXE_TAGS);
-  }],
-  ["100 scripts through the driver", async (tab) => {
-    for (let i = 0; i < 100; i++) await tab.run(() => document.title);
-  }],
-  ["a resize to 360 px and back", async (tab) => {
-    await tab.resize(360, 800);
-    await tab.resize(1000, 800);
-  }],
   ["a stepped run to its end", async (tab) => {
     for (let n = 1; n <= STAGES.length; n++) {
       await click(tab, "pas-suivant");
@@ -98,12 +87,42 @@ const ACTIONS = [
   }],
   ["a run on a 64 MiB picture", (tab) => run(tab, large)],
 ];
+// The browser test's, in any order.
+const TEST_ACTIONS = [
+  ["a screenshot of the page", (tab) => tab.screenshot(path.join(work, "page.png"))],
+  ["a screenshot of #octets", (tab) => tab.screenshotOf("#octets", path.join(work, "octets.png"))],
+  ["axe-core, injected once a load", async (tab) => {
+    if (!await tab.run(() => typeof window.axe !== "undefined")) await tab.run(new Function(axeSource));
+    await tab.run((tags) => axe.run(document, { runOnly: { type: "tag", values: tags } }).then(() => true), AXE_TAGS);
+  }],
+  ["100 scripts through the driver", async (tab) => {
+    for (let i = 0; i < 100; i++) await tab.run(() => document.title);
+  }],
+  ["a resize to 360 px and back", async (tab) => {
+    await tab.resize(360, 800);
+    await tab.resize(1000, 800);
+  }],
+];
 
-const growth = new Map(ACTIONS.map(([name]) => [name, []]));
+// A round's order: the first run, then the page's other actions in theirs
+// and the test's shuffled among them, so that an action that grows the
+// count tells itself apart from the moment in the round. Seeded by the
+// round, so that a rerun does the same.
+function order(r) {
+  let seed = r * 2654435761 >>> 0;
+  const random = () => ((seed = (seed * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+  const rest = [...PAGE_ACTIONS.slice(1)];
+  const test = [...TEST_ACTIONS].sort(() => random() - 0.5);
+  for (const a of test) rest.splice(Math.floor(random() * (rest.length + 1)), 0, a);
+  return [PAGE_ACTIONS[0], ...rest];
+}
+
+const JUMP = 2_000; // a growth this large, in one action, is a jump
+const growth = new Map([...PAGE_ACTIONS, ...TEST_ACTIONS].map(([name]) => [name, []]));
 for (let r = 1; r <= rounds; r++) {
   const tab = await engine.open(pageUrl);
   await until(tab, "the page", () => document.getElementById("fichier") !== null);
-  for (const [name, fn] of ACTIONS) {
+  for (const [name, fn] of order(r)) {
     const s = sampler(engine.pid, 50);
     const before = s.now();
     await fn(tab);
@@ -117,5 +136,8 @@ const median = (v) => {
   const s = [...v].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-for (const [name, g] of growth) console.log(`${name}: median growth ${median(g)}, most ${Math.max(...g)}`);
+for (const [name, g] of growth) {
+  console.log(`${name}: median growth ${median(g)}, most ${Math.max(...g)}, ${g.filter((d) => d > JUMP).length} jumps ` +
+    `over ${JUMP} in ${g.length} rounds`);
+}
 engine.kill();
