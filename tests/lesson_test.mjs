@@ -13,7 +13,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { nativeSample } from "./page/native_copy.mjs";
+import { nativeSample, told } from "./page/native_copy.mjs";
 import { tally } from "./page/textes.mjs";
 import { NUMEROS } from "../web/exercices/questions.js";
 
@@ -25,6 +25,7 @@ if (!native || !makeSample || !root) {
 const { report, end } = tally();
 const LESSONS = { "docs/lecon.md": /^## Étape (\d+)\u00a0: /, "docs/lesson.md": /^## Step (\d+): / };
 const WIDTH = 161; // the sample that the lesson takes, by its button
+const sample = nativeSample(makeSample, WIDTH);
 
 // The numbered steps of a lesson: { number, blocks: [{ info, body }], exercises }.
 function steps(file, heading) {
@@ -60,7 +61,7 @@ function runConsoleBlocks(file, lesson) {
   fs.symlinkSync(native, path.join(bin, "ballon_jaune"));
   const work = path.join(dir, "dossier");
   fs.mkdirSync(work);
-  fs.writeFileSync(path.join(work, "ballon.BMP"), nativeSample(makeSample, WIDTH));
+  fs.writeFileSync(path.join(work, "ballon.BMP"), sample);
   try {
     for (const step of lesson.steps) {
       for (const { body } of step.blocks.filter((b) => b.info === "console")) {
@@ -85,18 +86,6 @@ function runConsoleBlocks(file, lesson) {
   }
 }
 
-// The page's console, as the native program prints it on the same sample.
-function nativeConsole() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ballon-lesson-"));
-  try {
-    fs.writeFileSync(path.join(dir, "ballon.BMP"), nativeSample(makeSample, WIDTH));
-    const r = spawnSync(native, [], { cwd: dir, stdio: ["ignore", "pipe", "pipe"], timeout: 60_000 });
-    return trimmed(r.stdout.toString());
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 // The page's words that a lesson quotes, «…» in French and "…" in English,
 // must be the page's own (web/'s texts, a no-break space as a space). A
 // quote with a number in it is the sample's own, made by the page.
@@ -110,7 +99,7 @@ function unknownQuotes(text) {
 }
 
 const lessons = Object.fromEntries(Object.entries(LESSONS).map(([file, heading]) => [file, steps(file, heading)]));
-const printed = nativeConsole();
+const printed = trimmed(told(native, sample).stdout); // the page's console, as the native program prints it
 for (const [file, lesson] of Object.entries(lessons)) {
   report(`${file} takes the sample ${WIDTH} pixels wide`, lesson.text.includes(`${WIDTH}\u00a0pixels de large`) ? "" :
     `it never names the button "${WIDTH}\u00a0pixels de large"`);
