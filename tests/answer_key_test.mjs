@@ -9,8 +9,7 @@
 // One line per case, then "N passed, N failed"; exit status 1 on a failure.
 import fs from "node:fs";
 import path from "node:path";
-import { bmp24 } from "./page/fixtures.mjs";
-import { nativeSample, rowsKeepingBlue, told } from "./page/native_copy.mjs";
+import { nativeSample, pureColours, rowsKeepingBlue, told } from "./page/native_copy.mjs";
 import { tally } from "./page/textes.mjs";
 import { END, GUIDES, START, figures, key, withKey } from "../tools/answer_key.mjs";
 import { LARGEURS } from "../web/noyau/echantillons.js";
@@ -49,17 +48,7 @@ function nativeFigures(width) {
   };
 }
 
-// What the native program makes of a pure blue and a pure red pixel (stored
-// blue, green, red), by the names the exercise gives its colours.
-const NAMES = { "255,255,255": "blanc", "0,255,255": "jaune", "255,255,0": "cyan", "255,0,255": "magenta", "255,0,0": "bleu",
-  "0,255,0": "vert", "0,0,255": "rouge", "0,0,0": "noir" }; // blue, green, red
-function nativeColours() {
-  const b = bmp24(2, 1);
-  Buffer.from([255, 0, 0, 0, 0, 255]).copy(b, 54);
-  const { copy } = told(native, b);
-  return { bleu: NAMES[[...copy.subarray(54, 57)].join(",")], rouge: NAMES[[...copy.subarray(57, 60)].join(",")] };
-}
-const colours = nativeColours();
+const { colours } = pureColours(native);
 
 const keys = [];
 for (const width of LARGEURS) {

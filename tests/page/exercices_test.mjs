@@ -11,7 +11,7 @@
 // One line per case, then "N passed, N failed"; exit status 1 on a failure.
 import path from "node:path";
 import { bmp24, bmpOfDepth, withField } from "./fixtures.mjs";
-import { nativeSample, rowsKeepingBlue, told as toldBy } from "./native_copy.mjs";
+import { nativeSample, pureColours, rowsKeepingBlue, told as toldBy } from "./native_copy.mjs";
 import { tally, typography } from "./textes.mjs";
 import { EXERCICES, apresLaCourse, faitsDeLImage, lireLien } from "../../web/exercices/questions.js";
 
@@ -23,15 +23,6 @@ if (!native || !makeSample) {
 const { report, end } = tally();
 const told = (bytes) => toldBy(native, bytes);
 
-// A 2 x 1 picture: a pure blue pixel, then a pure red one (stored blue, green, red).
-function blueAndRed() {
-  const b = bmp24(2, 1);
-  Buffer.from([255, 0, 0, 0, 0, 255]).copy(b, 54);
-  return b;
-}
-
-const COLOUR_NAMES = { "255,255,255": "blanc", "0,255,255": "jaune", "255,255,0": "cyan", "255,0,0": "bleu", "0,0,255": "rouge" };
-const colourAt = (copy, at) => COLOUR_NAMES[[...copy.subarray(at, at + 3)].join(",")]; // blue, green, red
 
 const pictures = [
   { name: "4x3, no padding", bytes: bmp24(4, 3), padding: 0 },
@@ -129,10 +120,8 @@ cases.push(
 );
 // What a pure blue and a pure red pixel become, as the native copy of a
 // picture of those two pixels shows them.
-const pure = { bytes: blueAndRed() };
-pure.native = told(pure.bytes);
-pure.faits = faitsDeLImage(new Uint8Array(pure.bytes.subarray(0, 70)), pure.bytes.length);
-const colours = { bleu: colourAt(pure.native.copy, 54), rouge: colourAt(pure.native.copy, 57) };
+const { bytes: pureBytes, run, colours } = pureColours(native);
+const pure = { bytes: pureBytes, native: run, faits: faitsDeLImage(new Uint8Array(pureBytes.subarray(0, 70)), pureBytes.length) };
 cases.push(
   ["the colours of the native copy", "7", pure, colours, OK],
   ["blue read as red-green-blue", "7", pure, { ...colours, bleu: "cyan" }, hint("et non rouge, vert, bleu")],

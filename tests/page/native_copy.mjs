@@ -6,6 +6,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { bmp24 } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 
 // `make_sample ballon.BMP WIDTH HEIGHT`, started as a shell would in a
@@ -48,4 +49,17 @@ export function rowsKeepingBlue(bytes, copy) {
     if (all) kept.push(y);
   }
   return kept;
+}
+
+// What the native program makes of a pure blue and a pure red pixel: the
+// picture of those two (stored blue, green, red), its run, and the colours
+// of its copy by the exercises' names.
+const COLOUR_NAMES = { "255,255,255": "blanc", "0,255,255": "jaune", "255,255,0": "cyan", "255,0,255": "magenta",
+  "255,0,0": "bleu", "0,255,0": "vert", "0,0,255": "rouge", "0,0,0": "noir" }; // blue, green, red
+export function pureColours(native) {
+  const bytes = bmp24(2, 1);
+  Buffer.from([255, 0, 0, 0, 0, 255]).copy(bytes, 54);
+  const run = told(native, bytes);
+  const at = (o) => COLOUR_NAMES[[...run.copy.subarray(o, o + 3)].join(",")];
+  return { bytes, run, colours: { bleu: at(54), rouge: at(57) } };
 }
