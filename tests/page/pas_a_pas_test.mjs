@@ -22,9 +22,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { morceaux } from "../../web/noyau/blobs.js";
 import { enTexte } from "../../web/noyau/description.js";
-import { commencerPas } from "../../web/execution/etapes.js";
-import { atelier } from "../../web/execution/programme.js";
-import { lireSource } from "../../web/execution/source.js";
+import { memoireGardee } from "../../web/execution/memoire.js";
+import { lireSource } from "../../web/noyau/main_cpp.js";
+import { commencerPas } from "../../web/pas_a_pas/etapes.js";
 import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource } from "../../web/pas_a_pas/mots.js";
 import { EXERCICES, faitsDeLImage } from "../../web/exercices/questions.js";
 import { CASES } from "./fixtures.mjs";
@@ -187,11 +187,11 @@ function said(fait, avant) {
 // one after the other, as the page runs them: nothing of a run may be left
 // for the next one.
 const WORDS = ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp", "taille-768m.bmp"];
-const memoire = atelier({ initiale: Number(sizes[1]), maximale: Number(sizes[2]) });
+const memoire = memoireGardee({ initiale: Number(sizes[1]), maximale: Number(sizes[2]) });
 for (const c of CASES.filter((x) => !x.slow)) {
   try {
     const native = runNative(nativeArg, c);
-    const { d, words } = await memoire.tour((m) => step(c, native, m));
+    const { d, words } = await memoire.aSonTour((m) => step(c, native, m));
     report(`${c.name}: stepped to its end`, d.join("; "));
     if (!WORDS.includes(c.file)) continue;
     const text = [legendeSource(lireSource(mainCpp), 0, false), enTexte(avantPas(

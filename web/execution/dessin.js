@@ -86,6 +86,25 @@ export async function vignette(blob, cote) {
   return petite;
 }
 
+// These Blobs (or nulls) as the browser decodes them, at most `cote` pixels
+// a side, in a worker that may read a Blob (appeler()): ImageBitmaps, handed
+// over, or nulls. One ended meanwhile stops at its next picture, and what it
+// drew goes.
+export async function dessinerLesImages(blobs, cote, { signal, transferer }) {
+  const images = [];
+  try {
+    for (const blob of blobs) {
+      signal.throwIfAborted();
+      images.push(blob && (await vignette(blob, cote)));
+    }
+  } catch (e) {
+    for (const image of images) image?.close();
+    throw e;
+  }
+  transferer(...images.filter(Boolean));
+  return { images };
+}
+
 // The picture as the browser decodes it on the page itself: an image
 // element, decoded before it is drawn (WebKit's createImageBitmap of a Blob
 // gives a bitmap that may draw nothing yet), or null if it cannot.

@@ -1,25 +1,48 @@
-// One run of ballon_jaune on a file, wherever it runs: in the worker, or on
-// the page where no worker can start. `fabrique` is the program's own
-// script's factory (ballonJaune, which Emscripten makes, in the page's script
-// ahead of this one).
+// One run of ballon_jaune on a file, in a worker (messages.js) or on the
+// page where no worker can start. The program's factory is its own
+// script's (ballonJaune, which Emscripten makes, in the page's script ahead
+// of this one).
 import { LECTURE, TRANCHE, rassembler } from "../noyau/blobs.js";
 import { ENTETES, lireEntete } from "../noyau/bmp.js";
 import { dessinees, vuesDirectes } from "./dessin.js";
+import { enParties } from "./messages.js";
 
-// One run on `fichier`, whose bytes come from `source(debut, fin)`, a source
-// of chunks; the pictures drawn straight from the bytes where they can be.
-// options: { cote, the pictures' largest side; enOctets, avance, as
-// instancier() takes them }.
-export async function tourner(fabrique, fichier, source, options) {
-  const lu = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
-  const vues = vuesDirectes(lu, fichier.size, options.cote);
-  const { texte, copie } = await executer(fabrique, fichier.size, source, { ...options, vues });
-  return { texte, copie, images: dessinees(vues) };
+// The program run on `fichier`, with its pictures drawn straight from the
+// bytes where they can be, at most `cote` pixels a side; called through
+// appeler(). It announces { quoi, lu, sur } as it goes: "lecture" (`lu` of
+// `sur` bytes read, where they are given), "tourne", or "surLaPage" where
+// the page will not answer until the end. Gives { texte, the console text;
+// copie, the copy as a Blob; images, the two pictures, each null where it
+// could not be drawn (ImageBitmaps from a worker, ImageData on the page);
+// parLaPage, whether the page read the file's bytes for it }.
+export function executerLeProgramme(fichier, cote, outils) {
+  const { annoncer, ici, signal } = outils;
+  return outils.aSonTour(async (memoire) => {
+    annoncer({ quoi: "lecture" });
+    const { source, enOctets } = await outils.lecteur(fichier);
+    const avance = (lu, sur) => {
+      signal.throwIfAborted();
+      if (lu < sur) return annoncer({ quoi: "lecture", lu, sur });
+      if (!ici) return annoncer({ quoi: "tourne" });
+      annoncer({ quoi: "surLaPage" });
+      // Let the words show before the page stops.
+      return new Promise((resolve) => setTimeout(resolve, 50));
+    };
+    const entete = lireEntete(await rassembler(source(0, ENTETES), Math.min(ENTETES, fichier.size)));
+    const vues = vuesDirectes(entete, fichier.size, cote);
+    const { texte, copie } = await executer(outils.fabrique, fichier.size, source,
+      { enOctets, avance, memoire, signal, vues });
+    // As bitmaps from a worker, which the page shows without a copy.
+    const images = ici ? dessinees(vues) : await Promise.all(dessinees(vues).map((image) => image &&
+      createImageBitmap(image).catch(() => null)));
+    outils.transferer(...images.filter(Boolean));
+    return { texte, copie, images, parLaPage: ici || enOctets };
+  });
 }
 
 // Runs the program once, a new instance each time, on a file of `taille`
 // bytes as its ballon.BMP: instancier() as `options` says, then its main.
-// Gives its console text and its copy.
+// Gives its console text and its copy (as copieDe() makes it).
 async function executer(fabrique, taille, source, options) {
   const { programme, sortie, parties, panne } = await instancier(fabrique, taille, source, options);
   await programme.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
@@ -28,7 +51,10 @@ async function executer(fabrique, taille, source, options) {
 }
 
 export const texteDe = (sortie) => new TextDecoder().decode(Uint8Array.from(sortie));
-export const copieDe = (parties, enOctets) => (enOctets ? parties : new Blob(parties, { type: "image/bmp" }));
+// The copy: a Blob, or, where its parts are bytes, those parts, which reach
+// the page as a Blob (enParties()).
+export const copieDe = (parties, enOctets) =>
+  (enOctets ? enParties(parties, "image/bmp") : new Blob(parties, { type: "image/bmp" }));
 
 // A new instance of the program, its main not run (executer() runs it, a
 // stepped run calls its stages one at a time: etapes.js), on a file of
@@ -122,35 +148,4 @@ function appareils({ FS }, taille, lireAsync, parties, options) {
     },
   });
   FS.mkdev("ballon_jaune.BMP", 0o666, copie);
-}
-
-// The memory for one kind of run (plain or stepped), made at its first and
-// kept: a new one for each run, of up to 512 MiB, would leave the browser
-// to map and unmap as much every time, which WebKit's allocator does not
-// keep up with (docs/performance.md). `tailles`: { initiale, maximale }, in
-// bytes, as the program was linked with (the page states them). Its runs go
-// one after the other: tour(f) calls f(memoire) once those before have
-// ended, and gives what f gives; f ends when its run no longer uses the
-// memory. Each run finds it as a new one, all zeros: an instance writes only
-// the data that its program starts with, and its zero-filled variables, its
-// allocator's among them, would keep the last run's values. A memory that a
-// run has grown past GARDEE goes with it, so that a large picture's is not
-// held for the page's life, nor zeroed before each small run.
-const GARDEE = 64 << 20;
-export function atelier({ initiale, maximale }) {
-  let memoire = null;
-  let file = Promise.resolve();
-  const prete = () => {
-    if (memoire) new Uint8Array(memoire.buffer).fill(0);
-    return (memoire ??= new WebAssembly.Memory({ initial: initiale / 65536, maximum: maximale / 65536 }));
-  };
-  return {
-    tour(f) {
-      const fait = file.then(() => f(prete()));
-      file = fait.catch(() => {}).then(() => {
-        if (memoire?.buffer.byteLength > GARDEE) memoire = null;
-      });
-      return fait;
-    },
-  };
 }

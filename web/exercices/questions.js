@@ -7,7 +7,7 @@ import { MAXIMUM, champ, lireEntete } from "../noyau/bmp.js";
 import { carteDesOctets } from "../noyau/carte.js";
 import { aspectDeLaCopie, lignesQuiGardentLeBleu } from "../noyau/couleurs.js";
 import { enAdresse, etendue, nombre, octets } from "../noyau/nombres.js";
-import { valeurNommee } from "../execution/etat.js";
+import { valeurNommee } from "../noyau/main_cpp.js";
 
 // What the exercises know of a picture, from its first bytes (STRUCTURE)
 // and its size: its headers, the map of its bytes and the copy that the

@@ -6,8 +6,8 @@
 // core's channel.
 import { SUJETS, dernier, suivre } from "../noyau/canal.js";
 import { element } from "../noyau/rendu.js";
-import { lireSource } from "../execution/source.js";
-import { TEXTE_MAIN } from "../execution/texte_main.js";
+import { lireSource } from "../noyau/main_cpp.js";
+import { TEXTE_MAIN } from "../noyau/texte_main.js";
 import { EXERCICES, NUMEROS, apresLaCourse, lireLien } from "./questions.js";
 
 const FERMENT = Object.fromEntries(lireSource(TEXTE_MAIN).etapes.map((e) => [e.nom, e.ferme]));

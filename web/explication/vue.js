@@ -1,11 +1,11 @@
 // The section "Ce que le programme a lu et écrit" on the page: after a run,
 // the facts gathered from the file and the copy that the page holds, said
 // as mots.js says them.
-import { changees } from "../noyau/blobs.js";
 import { ENTETES, lireEntete } from "../noyau/bmp.js";
 import { GROUPES } from "../noyau/groupes.js";
 import { rendre } from "../noyau/rendu.js";
-import { ailleurs } from "../execution/client.js";
+import { appeler } from "../execution/messages.js";
+import { compterLesChangements } from "./comptage.js";
 import { aCompter, expliquer } from "./mots.js";
 
 const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
@@ -36,9 +36,8 @@ export function sectionExplication(memoire) {
       if (signal.aborted) return;
       dire(expliquer(faits));
       if (!compter) return;
-      const pause = () => new Promise((resolve) => setTimeout(resolve));
-      faits.changes = parLaPage ? await changees(fichier, copie, signal, pause) :
-        (await ailleurs({ type: "compter", fichier, copie }, signal)).changes;
+      faits.changes = (await appeler("aide", compterLesChangements, [fichier, copie],
+        { signal, ici: parLaPage ? "toujours" : "sinon" })).changes;
       if (faits.changes !== null && !signal.aborted) dire(expliquer(faits));
     },
   };

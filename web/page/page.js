@@ -1,5 +1,5 @@
 // The page: it takes a file, says how the run goes in its status line, runs
-// the program (execution/client.js), shows what came of it (resultats.js)
+// the program (execution/programme.js, in a worker where one can start), shows what came of it (resultats.js)
 // and hands the run to each section: "Tous les octets", the explanation and
 // "Pas à pas"; "Vérifier ma copie" takes the picture chosen. A sample
 // (noyau/echantillons.js) runs as a chosen file, and is offered for download. With the exercises open, a file chosen waits
@@ -9,7 +9,8 @@ import { preparerLesEchantillons, rangeeDEchantillons } from "../noyau/echantill
 import { octets } from "../noyau/nombres.js";
 import { element } from "../noyau/rendu.js";
 import { STRUCTURE } from "../noyau/bmp.js";
-import { ILLISIBLE, courir, preparerLesTravailleurs } from "../execution/client.js";
+import { ILLISIBLE, appeler, preparerLesTravailleurs } from "../execution/messages.js";
+import { executerLeProgramme } from "../execution/programme.js";
 import { faitsDeLImage } from "../exercices/questions.js";
 import { sectionExercices } from "../exercices/section.js";
 import { sectionExplication } from "../explication/vue.js";
@@ -51,10 +52,12 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   cote = Math.max(screen.width, screen.height) * devicePixelRatio;
   const { initiale, maximale } = par("memoire").dataset;
   tailleMaximale = Number(maximale);
-  preparerLesTravailleurs(script, { initiale: Number(initiale), maximale: Number(maximale) });
+  // Each worker starts from the page's own script.
+  const adresse = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+  preparerLesTravailleurs(fabrique, { initiale: Number(initiale), maximale: Number(maximale) }, () => new Worker(adresse));
   sections.octets = vueDesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
-  sections.pasAPas = sectionPasAPas(fabrique);
+  sections.pasAPas = sectionPasAPas();
   preparerLesEchantillons(fabriqueDEchantillons);
   par("echantillons").replaceChildren(rangeeDEchantillons());
   sections.maCopie = sectionMaCopie();
@@ -65,13 +68,13 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   elements.entree.addEventListener("change", () => {
     if (elements.entree.files.length === 0) return;
     oublierLExemple();
-    choisir(fabrique, elements.entree.files[0]);
+    choisir(elements.entree.files[0]);
   });
   suivre(SUJETS.fichier, (fichier) => {
     // The file chosen before may be chosen again, and is a change then.
     elements.entree.value = "";
     offrirLExemple(fichier);
-    choisir(fabrique, fichier);
+    choisir(fichier);
   });
   document.addEventListener("dragover", (e) => {
     e.preventDefault(); // or the browser opens the file instead
@@ -85,7 +88,7 @@ export function page(fabrique, script, fabriqueDEchantillons) {
     document.body.classList.remove("depot");
     if (e.dataTransfer.files.length === 0) return;
     oublierLExemple();
-    choisir(fabrique, e.dataTransfer.files[0]);
+    choisir(e.dataTransfer.files[0]);
   });
 }
 
@@ -117,7 +120,7 @@ function finir(texte) {
   elements.etat.textContent = texte;
 }
 
-// What the run says of itself (courir()), in the status line.
+// What the run says of itself (executerLeProgramme()), in the status line.
 function annoncer(fichier, quoi, lu, sur) {
   if (quoi === "demarrage") dire("Démarrage du programme…");
   else if (quoi === "lecture") dire(`Lecture de ${fichier.name}…`, lu === undefined ? null : lu / sur);
@@ -127,7 +130,7 @@ function annoncer(fichier, quoi, lu, sur) {
 
 // 2. A file chosen: the run going on ended, what it showed cleared; then
 // the program runs on it, or it waits where the exercises are open.
-function choisir(fabrique, fichier) {
+function choisir(fichier) {
   tourAffiche.abort();
   tourAffiche = new AbortController();
   const { signal } = tourAffiche;
@@ -141,13 +144,13 @@ function choisir(fabrique, fichier) {
   sections.octets.effacer();
   sections.exercices.effacer();
   sections.maCopie.proposer(fichier);
-  if (sections.exercices.ouverte()) attendre(fabrique, fichier, signal);
-  else lancer(fabrique, fichier, signal);
+  if (sections.exercices.ouverte()) attendre(fichier, signal);
+  else lancer(fichier, signal);
 }
 
 // The file's bytes in "Tous les octets" and the exercises on it, until
 // "Lancer le programme".
-async function attendre(fabrique, fichier, signal) {
+async function attendre(fichier, signal) {
   sections.explication.dire([{ texte: "Le programme n'a pas encore tourné\u00a0: il attend «\u00a0Lancer le programme\u00a0», " +
     "dans «\u00a0Exercices\u00a0»." }]);
   let premiers;
@@ -160,7 +163,7 @@ async function attendre(fabrique, fichier, signal) {
   if (signal.aborted) return;
   enAttente = () => {
     enAttente = null;
-    lancer(fabrique, fichier, signal);
+    lancer(fichier, signal);
   };
   sections.exercices.proposer(faitsDeLImage(premiers, fichier.size, tailleMaximale), fichier.name);
   finir(`${fichier.name} attend le programme\u00a0: répondez aux exercices, puis lancez-le.`);
@@ -168,11 +171,13 @@ async function attendre(fabrique, fichier, signal) {
 }
 
 // 3. Run the program on `fichier`.
-async function lancer(fabrique, fichier, signal) {
+async function lancer(fichier, signal) {
   sections.explication.dire([{ texte: "Le programme n'a pas encore fini." }]);
   let fin;
   try {
-    fin = await courir(fabrique, fichier, signal, { cote, annoncer: (...a) => annoncer(fichier, ...a) });
+    annoncer(fichier, "demarrage");
+    fin = await appeler("programme", executerLeProgramme, [fichier, cote],
+      { signal, fichier, annoncer: ({ quoi, lu, sur }) => annoncer(fichier, quoi, lu, sur) });
   } catch (e) {
     if (signal.aborted) return;
     if (e === ILLISIBLE) {

@@ -3,8 +3,8 @@
 import { OCTETS_POUR_DECIDER, sansApercu } from "../noyau/apercu.js";
 import { element } from "../noyau/rendu.js";
 import { offrir } from "../noyau/telechargement.js";
-import { ailleurs } from "../execution/client.js";
-import { ajuster, decoderSurLaPage } from "../execution/dessin.js";
+import { ajuster, decoderSurLaPage, dessinerLesImages } from "../execution/dessin.js";
+import { appeler } from "../execution/messages.js";
 
 // The console text, the copy offered, and both pictures drawn into
 // `elements.cadres`, at most `cote` pixels a side; `dire` the status line.
@@ -34,7 +34,7 @@ async function completer(blobs, images, parLaPage, cote, signal) {
     sansApercu(new Uint8Array(await blob.slice(0, OCTETS_POUR_DECIDER).arrayBuffer())))).catch(() => null);
   const manquent = blobs.map((blob, i) => (images[i] || blob.size === 0 || raisons[i] ? null : blob));
   if (!manquent.some(Boolean)) return images.map((image, i) => image ?? raisons[i]);
-  let decodees = parLaPage ? null : await ailleurs({ type: "dessiner", images: manquent, cote }, signal)
+  let decodees = parLaPage ? null : await appeler("aide", dessinerLesImages, [manquent, cote], { signal, ici: "jamais" })
     .then(({ images: i }) => i, () => null);
   if (signal.aborted) return images;
   decodees ??= await Promise.all(manquent.map((blob) => blob && decoderSurLaPage(blob)));

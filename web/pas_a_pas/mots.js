@@ -5,7 +5,7 @@
 import { ENTETE_FICHIER, MAXIMUM, lireEntete } from "../noyau/bmp.js";
 import { groupes } from "../noyau/groupes.js";
 import { enAdresse, hexa, nombre, octets } from "../noyau/nombres.js";
-import { TAMPON, valeurNommee } from "../execution/etat.js";
+import { TAMPON, valeurNommee } from "../noyau/main_cpp.js";
 
 // The lines of the source, each { numero, texte, marque, signe }: marque
 // on the lines of the stage `numero` (lireSource().etapes) and on its call

@@ -1,13 +1,14 @@
-// The section "Pas à pas" on the page: its buttons, the stepped run in a
-// worker of its own, or here where no worker can start
-// (execution/client.js), and what it shows after each stage (mots.js),
-// which goes out as SUJETS.pasFait too.
+// The section "Pas à pas" on the page: its buttons, the stepped run
+// (etapes.js) in a worker of its own, or here where no worker can start,
+// and what it shows after each stage (mots.js), which goes out as
+// SUJETS.pasFait too.
 import { SUJETS, publier } from "../noyau/canal.js";
+import { lireSource } from "../noyau/main_cpp.js";
+import { TEXTE_MAIN } from "../noyau/texte_main.js";
 import { rendre, element } from "../noyau/rendu.js";
 import { offrir } from "../noyau/telechargement.js";
-import { demarrerPas } from "../execution/client.js";
-import { lireSource } from "../execution/source.js";
-import { TEXTE_MAIN } from "../execution/texte_main.js";
+import { appeler } from "../execution/messages.js";
+import { commencerLePasAPas } from "./execution.js";
 import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource, sourceMarquee } from "./mots.js";
 
 // The section's elements.
@@ -25,10 +26,9 @@ let courseAuPas = null;
 // Its copy's blob: URL.
 let adresseDeLaCopie = null;
 
-// `fabrique`: the program's factory, where the run is made on the page.
 // Gives arreter(), for a new choice, which ends the stepped run going on,
 // and proposer(fichier), once the plain run on `fichier` has ended.
-export function sectionPasAPas(fabrique) {
+export function sectionPasAPas() {
   const par = (id) => document.getElementById(id);
   Object.assign(elements, {
     suivant: par("pas-suivant"),
@@ -42,8 +42,8 @@ export function sectionPasAPas(fabrique) {
     attente: par("pas-attente"),
     lienCopie: par("pas-copie"),
   });
-  elements.suivant.addEventListener("click", () => avancerPas(fabrique, false));
-  elements.tout.addEventListener("click", () => avancerPas(fabrique, true));
+  elements.suivant.addEventListener("click", () => avancerPas(false));
+  elements.tout.addEventListener("click", () => avancerPas(true));
   elements.recommencer.addEventListener("click", () => remettrePas());
   remettrePas();
   return {
@@ -76,7 +76,7 @@ function remettrePas() {
   publier(SUJETS.pasFait, null);
 }
 
-async function avancerPas(fabrique, jusquAuBout) {
+async function avancerPas(jusquAuBout) {
   const fichier = fichierAuPas;
   const { annonce } = elements;
   if (!fichier || courseAuPas?.occupe || courseAuPas?.numero === derniere) return;
@@ -87,7 +87,7 @@ async function avancerPas(fabrique, jusquAuBout) {
   try {
     if (!c.programme) {
       annonce.textContent = `Lecture de ${fichier.name}…`;
-      c.programme = await demarrerPas(fabrique, TEXTE_MAIN, fichier, c.tour.signal);
+      c.programme = await appeler("pas à pas", commencerLePasAPas, [fichier], { signal: c.tour.signal, fichier });
       c.precedent = c.programme.etat;
     }
     do {

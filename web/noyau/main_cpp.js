@@ -1,7 +1,15 @@
-// main.cpp as a stepped run calls it and "Pas à pas" shows it (its text:
-// texte_main.js), and what they need to find in it: the program's state, its
-// stages in the order that main calls them, and what each stage closes or
-// releases. Lines are numbered from 1.
+// What the page finds in main.cpp's text (texte_main.js), as "Pas à pas"
+// shows it and runs it and the exercises ask about it: the program's state,
+// its stages in the order that main calls them, and what each stage closes
+// or releases. Lines are numbered from 1.
+
+// The buffer that main.cpp reads the file into, the variable that holds its
+// length, and the one that holds where its pixels start.
+export const TAMPON = { pointeur: "filecontent", longueur: "taillefichier", debut: "offset" };
+
+// The value of the variable `nom` in a state that a stepped run read
+// (pas_a_pas/etat_du_programme.js).
+export const valeurNommee = (etat, nom) => etat.find((v) => v.nom === nom)?.valeur;
 
 // The source's lines, and:
 //   variables  the declarations at the top level, in their order:

@@ -1,10 +1,8 @@
 // The program's state as its memory holds it, for "Pas à pas": each variable
 // read where wasm/pas_a_pas.cpp says that it lies, over as many bytes as it
 // says, as its type in main.cpp says (lireSource). Nothing is worked out.
+import { TAMPON, valeurNommee } from "../noyau/main_cpp.js";
 
-// The buffer that main.cpp reads the file into, the variable that holds its
-// length, and the one that holds where its pixels start.
-export const TAMPON = { pointeur: "filecontent", longueur: "taillefichier", debut: "offset" };
 // How many bytes of the buffer the state shows, at most.
 export const PREMIERS = 16;
 
@@ -44,9 +42,6 @@ export function lireEtat(memoire, table, variables, liberes = []) {
   }
   return etat;
 }
-
-// The value of the variable `nom` in a state that lireEtat() gave.
-export const valeurNommee = (etat, nom) => etat.find((v) => v.nom === nom)?.valeur;
 
 // A variable's value from its bytes, as its type says.
 function valeurDe(type, brut) {

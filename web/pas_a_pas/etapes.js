@@ -1,11 +1,12 @@
 // A stepped run ("Pas à pas"): the program in an instance of its own whose
 // main does not run. Its stages, in the order that main calls them in
 // main.cpp (lireSource), are called one at a time through wasm/pas_a_pas.cpp,
-// and after each one the state is read from its memory (etat.js).
+// and after each one the state is read from its memory
+// (etat_du_programme.js).
 import { GROUPES } from "../noyau/groupes.js";
-import { TAMPON, lireEtat, lireTable, valeurNommee } from "./etat.js";
-import { copieDe, instancier, texteDe } from "./programme.js";
-import { lireSource } from "./source.js";
+import { TAMPON, lireSource, valeurNommee } from "../noyau/main_cpp.js";
+import { copieDe, instancier, texteDe } from "../execution/programme.js";
+import { lireEtat, lireTable } from "./etat_du_programme.js";
 
 // Makes the instance, from the program's factory `fabrique` (as for
 // instancier()), on the file, whose bytes come from `source` as for a plain
