@@ -1,8 +1,11 @@
 // The layers of the page's modules, from their imports: the core
-// (web/noyau) imports only the core; the run (web/execution) the core and
-// itself; a feature (one folder each) the core, the run and itself, never
-// another feature; the entry (web/page) anything. No module imports in a
-// cycle, every import names a module that is there, and none is dynamic.
+// (web/noyau) imports only the core; the run (web/execution), which carries
+// runs and their messages for every feature, the core and itself; a feature
+// (one folder each, its worker's functions among its modules) the core, the
+// run and itself, never another feature; the entry (web/page) anything. No
+// module imports in a cycle, every import names a module that is there, and
+// none is dynamic. One module alone sends and hears the workers' messages,
+// and one alone takes main.cpp's text.
 //
 //   node tests/page/couches_test.mjs [WEB_DIR]
 //
@@ -20,8 +23,10 @@ const ENTRY = "page";
 // The program's build, which no module imports: its Emscripten library and
 // its C++.
 const BUILD = "wasm";
-// Outside web/, a module may take main.cpp's text, as the bundler reads it.
-const OUTSIDE = new Set(["../main.cpp"]);
+// Outside web/, one module takes main.cpp's text, as the bundler reads it.
+const OUTSIDE = new Map([["../main.cpp", "noyau/texte_main.js"]]);
+// The one module that sends the workers' messages and hears them.
+const MESSAGES = "execution/messages.js";
 
 // Every module, by its path from web/, with the paths that it imports.
 function modules() {
@@ -37,11 +42,14 @@ function modules() {
   return found;
 }
 
+// A module's text, comments aside.
+const code = (file) => fs.readFileSync(path.join(web, file), "utf8").replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, "");
+
 // What a module imports: each `import … from "x"`, `import "x"` and
 // `export … from "x"`, comments aside, resolved from web/; a dynamic import
 // or a require is named as such.
 function imports(file) {
-  const text = fs.readFileSync(path.join(web, file), "utf8").replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, "");
+  const text = code(file);
   const found = [];
   for (const m of text.matchAll(/^\s*(?:import|export)\b[^;]*?\bfrom\s*["']([^"']+)["']|^\s*import\s*["']([^"']+)["']/gm))
     found.push(path.posix.normalize(path.posix.join(path.posix.dirname(file), m[1] ?? m[2])));
@@ -56,7 +64,10 @@ const isFeature = (l) => ![CORE, RUN, ENTRY, BUILD, "outside"].includes(l);
 function forbidden(from, to) {
   const [a, b] = [layer(from), layer(to)];
   if (to.startsWith("(")) return `${from} uses ${to.slice(3, -1)}`;
-  if (b === "outside") return OUTSIDE.has(to) ? "" : `${from} imports ${to}, outside the page's modules`;
+  if (b === "outside") {
+    if (!OUTSIDE.has(to)) return `${from} imports ${to}, outside the page's modules`;
+    return OUTSIDE.get(to) === from ? "" : `${from} imports ${to}, which ${OUTSIDE.get(to)} alone takes`;
+  }
   if (b === BUILD) return `${from} imports ${to}, from the program's build`;
   if (a === b || a === ENTRY) return "";
   if (a === CORE) return `the core's ${from} imports ${to}`;
@@ -103,6 +114,9 @@ for (const [from, tos] of graph) {
 }
 report("each module imports only what its layer may", broken.join("; "));
 report("every import names a module that is there", missing.join("; "));
+report("only the module of messages sends or hears the workers' messages", [...graph.keys()]
+  .filter((m) => m !== MESSAGES && /\bpostMessage\b|\bonmessage\b|addEventListener\(\s*["']message["']/.test(code(m)))
+  .map((m) => `${m} sends or hears messages`).join("; "));
 const found = cycle(graph);
 report("no cycle of imports", found ? found.join(" → ") : "");
 report("the entry is there, and every layer has modules",
