@@ -44,21 +44,21 @@ function mustTake(ex, answer, facts) {
 export function figures(bytes) {
   const b = new Uint8Array(bytes);
   const facts = faitsDeLImage(b.subarray(0, STRUCTURE), b.length);
-  const { lu, carte } = facts;
+  const { entete, carte } = facts;
   const { copie } = copieAttendue(TEL_QUEL, b);
-  const second = lu.debut + carte.rangs.tailleLigne; // the file's second row
+  const second = entete.debut + carte.rangs.tailleLigne; // the file's second row
   const k = {
     width: carte.image.largeur,
-    size: lu.taille,
-    offset: lu.debut,
+    size: entete.taille,
+    offset: entete.debut,
     padding: carte.rangs.remplissage,
-    firstSet: lu.debut + 1,
+    firstSet: entete.debut + 1,
     ...chosen(exercise(5), facts, { lignes: lignesQuiGardentLeBleu(carte).slice(0, BLUE_ROWS).join(", ") }),
     blueRows: lignesQuiGardentLeBleu(carte),
     rows: carte.rangs.nombre,
     ...chosen(exercise(7), facts),
-    before: [...b.subarray(lu.debut, lu.debut + GROUP_BYTES)],
-    after: [...copie.subarray(lu.debut, lu.debut + GROUP_BYTES)],
+    before: [...b.subarray(entete.debut, entete.debut + GROUP_BYTES)],
+    after: [...copie.subarray(entete.debut, entete.debut + GROUP_BYTES)],
     second,
     secondAfter: [...copie.subarray(second, second + 3)],
     copySize: copie.length,

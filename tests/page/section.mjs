@@ -50,16 +50,16 @@ function summary(bytes, { stdout, copy }, keep) {
 // and the native program's output; `kept` false where the browser refused
 // to keep the copy.
 export function facts(c, native, { kept = true } = {}) {
-  const lu = lireEntete(new Uint8Array(c.bytes.subarray(0, ENTETES)));
-  const f = { lu, texte: native.stdout, tailleFichier: c.bytes.length, tailleCopie: native.copy.size, gardee: kept,
+  const entete = lireEntete(new Uint8Array(c.bytes.subarray(0, ENTETES)));
+  const f = { entete, texte: native.stdout, tailleFichier: c.bytes.length, tailleCopie: native.copy.size, gardee: kept,
     avant: null, apres: null, memoire: PAGE_MEMORY.text, changes: null };
   if (aCompter(f)) {
     f.changes = native.copy.changed;
-    if (lu.debut < f.tailleCopie) {
-      const end = Math.min(lu.debut + 3 * GROUPES, f.tailleCopie);
-      f.avant = new Uint8Array(end - lu.debut);
-      f.avant.set(c.bytes.subarray(lu.debut, end));
-      f.apres = new Uint8Array(native.copy.groups.subarray(0, end - lu.debut));
+    if (entete.debut < f.tailleCopie) {
+      const end = Math.min(entete.debut + 3 * GROUPES, f.tailleCopie);
+      f.avant = new Uint8Array(end - entete.debut);
+      f.avant.set(c.bytes.subarray(entete.debut, end));
+      f.apres = new Uint8Array(native.copy.groups.subarray(0, end - entete.debut));
     }
   }
   return f;

@@ -9,8 +9,8 @@ import { ENTETES, lignes } from "../noyau/bmp.js";
 // program reads it, the copy as it writes it. Only the pixels shown are kept,
 // so that neither picture is decoded whole, and a worker that may not read a
 // Blob draws them too. Any other picture gives null.
-export function vuesDirectes(lu, tailleFichier, cote) {
-  const { signature, taille, debut, image } = lu;
+export function vuesDirectes(entete, tailleFichier, cote) {
+  const { signature, taille, debut, image } = entete;
   if (signature !== "BM" || image.illisible || image.dib !== 40 || image.plans !== 1 || image.bits !== 24 ||
     image.compression !== 0 || debut < ENTETES) return null;
   const rangs = lignes(image, debut);

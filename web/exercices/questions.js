@@ -7,7 +7,7 @@ import { MAXIMUM, champ, lireEntete } from "../noyau/bmp.js";
 import { carteDesOctets } from "../noyau/carte.js";
 import { aspectDeLaCopie, lignesQuiGardentLeBleu } from "../noyau/couleurs.js";
 import { enAdresse, etendue, nombre, octets } from "../noyau/nombres.js";
-import { valeurNommee } from "../noyau/main_cpp.js";
+import { TAMPON, valeurNommee } from "../noyau/main_cpp.js";
 
 // What the exercises know of a picture, from its first bytes (STRUCTURE)
 // and its size: its headers, the map of its bytes and the copy that the
@@ -16,11 +16,11 @@ import { valeurNommee } from "../noyau/main_cpp.js";
 // will write an empty copy: refused, or a size that its memory cannot hold
 // (`tailleMaximale`), printed before "erreur".
 export function faitsDeLImage(premiers, tailleFichier, tailleMaximale = MAXIMUM) {
-  const lu = lireEntete(premiers);
-  const refuse = lu.taille > MAXIMUM || lu.debut > MAXIMUM;
-  const sansCopie = refuse || lu.taille > tailleMaximale;
-  const carte = carteDesOctets(premiers, tailleFichier, sansCopie ? 0 : lu.taille);
-  return { premiers, lu, carte, tailleFichier, refuse, sansCopie };
+  const entete = lireEntete(premiers);
+  const refuse = entete.taille > MAXIMUM || entete.debut > MAXIMUM;
+  const sansCopie = refuse || entete.taille > tailleMaximale;
+  const carte = carteDesOctets(premiers, tailleFichier, sansCopie ? 0 : entete.taille);
+  return { premiers, entete, carte, tailleFichier, refuse, sansCopie };
 }
 
 // The same once the program has run, and printed `texte`: near its memory's
@@ -30,7 +30,7 @@ export function apresLaCourse(faits, texte) {
   const refuse = faits.refuse || !texte.includes("Taille du fichier");
   const sansCopie = faits.sansCopie || texte.includes("erreur");
   if (refuse === faits.refuse && sansCopie === faits.sansCopie) return null;
-  return { ...faits, refuse, sansCopie, carte: carteDesOctets(faits.premiers, faits.tailleFichier, sansCopie ? 0 : faits.lu.taille) };
+  return { ...faits, refuse, sansCopie, carte: carteDesOctets(faits.premiers, faits.tailleFichier, sansCopie ? 0 : faits.entete.taille) };
 }
 
 // An answer's verdict: { juste } true or false, `texte` what it says, and
@@ -84,7 +84,7 @@ function juger(texte, attendu, erreurs, generique, indices) {
 }
 
 function erreursDeTaille(f) {
-  const { lu, carte, tailleFichier } = f;
+  const { entete, carte, tailleFichier } = f;
   const e = erreursDeChamp(f.premiers, 2, 6);
   e.push([tailleFichier, "C'est la taille réelle du fichier. Le programme affiche celle que déclare son en-tête, aux " +
     "octets 2 à 5, même quand elle diffère."]);
@@ -95,7 +95,7 @@ function erreursDeTaille(f) {
     const pixels = largeur * hauteur * 3;
     e.push([pixels, "C'est la taille des pixels seuls, largeur × hauteur × 3\u00a0: le fichier compte aussi ses en-têtes " +
       "et le remplissage de ses lignes. Lisez plutôt la taille aux octets 2 à 5."]);
-    if (carte.rangs.remplissage) e.push([pixels + lu.debut, "Vous avez oublié le remplissage\u00a0: chaque ligne est arrondie à un multiple de 4\u00a0octets. " +
+    if (carte.rangs.remplissage) e.push([pixels + entete.debut, "Vous avez oublié le remplissage\u00a0: chaque ligne est arrondie à un multiple de 4\u00a0octets. " +
       "Lisez plutôt la taille aux octets 2 à 5."]);
     e.push([carte.rangs.tailleLigne * hauteur, "C'est la taille des pixels, remplissage compris, sans les en-têtes."]);
   }
@@ -103,13 +103,13 @@ function erreursDeTaille(f) {
 }
 
 function erreursDeDebut(f) {
-  const { lu } = f;
-  const dib = lu.image.dib;
+  const { entete } = f;
+  const dib = entete.image.dib;
   return [
     ...erreursDeChamp(f.premiers, 10, 14),
     [14, "14 est la fin de l'en-tête du fichier\u00a0; l'en-tête de l'image le suit. Le début des pixels est écrit aux octets 10 à 13."],
     [dib, `${dib} est la taille de l'en-tête de l'image (octets 14 à 17), et non le début des pixels.`],
-    ...(lu.debut > 14 + dib ? [[14 + dib, "C'est la fin des deux en-têtes\u00a0; ce fichier met encore autre chose avant ses " +
+    ...(entete.debut > 14 + dib ? [[14 + dib, "C'est la fin des deux en-têtes\u00a0; ce fichier met encore autre chose avant ses " +
       "pixels (une table des couleurs, des masques ou un écart). Lisez le début aux octets 10 à 13."]] : []),
     [54, "54 est le début le plus courant, mais ce fichier en déclare un autre, aux octets 10 à 13."],
   ];
@@ -124,7 +124,7 @@ const VIDE = "Le programme écrira «\u00a0erreur\u00a0» et une copie vide\u00a
 const pasUnAUn = (f) => (f.carte.rangs ? null : "Les pixels de cette image ne sont pas rangés ligne par ligne " +
   "(elle est compressée, ou son en-tête ne se lit pas)\u00a0: cet exercice ne s'y applique pas.");
 const bits = (n) => `${n}\u00a0bit${n > 1 ? "s" : ""}`;
-const pas24Bits = (f) => pasUnAUn(f) ?? (aspectDeLaCopie(f.lu.image) ? null : `Cette image a ${bits(f.lu.image.bits)} par ` +
+const pas24Bits = (f) => pasUnAUn(f) ?? (aspectDeLaCopie(f.entete.image) ? null : `Cette image a ${bits(f.entete.image.bits)} par ` +
   "pixel, et non 24\u00a0: ses octets ne sont pas des pixels bleu-vert-rouge, et cet exercice ne s'y applique pas.");
 
 const taille = {
@@ -133,8 +133,8 @@ const taille = {
   question: "Quelle taille le programme va-t-il afficher\u00a0? Lisez-la dans «\u00a0Tous les octets\u00a0», aux octets 2 à 5 du fichier.",
   champs: [{ nom: "taille", sorte: "nombre", etiquette: "Taille du fichier =" }],
   horsSujet: (f) => (f.refuse ? ERREUR : null),
-  juger: (r, f, o) => juger(r.taille, f.lu.taille, erreursDeTaille(f), "Relisez les octets 2 à 5 dans «\u00a0Tous les octets\u00a0».", o.indices),
-  reponse: (f) => `${nombre(f.lu.taille)}\u00a0: les octets 2 à 5 se lisent du dernier au premier, et le programme ` +
+  juger: (r, f, o) => juger(r.taille, f.entete.taille, erreursDeTaille(f), "Relisez les octets 2 à 5 dans «\u00a0Tous les octets\u00a0».", o.indices),
+  reponse: (f) => `${nombre(f.entete.taille)}\u00a0: les octets 2 à 5 se lisent du dernier au premier, et le programme ` +
     "affiche ce que l'en-tête déclare, quelle que soit la taille réelle du fichier.",
 };
 
@@ -144,8 +144,8 @@ const debut = {
   question: "Quel début de l'image le programme va-t-il afficher\u00a0? Il est écrit aux octets 10 à 13 du fichier.",
   champs: [{ nom: "debut", sorte: "nombre", etiquette: "Debut de l'image =" }],
   horsSujet: (f) => (f.refuse ? ERREUR : null),
-  juger: (r, f, o) => juger(r.debut, f.lu.debut, erreursDeDebut(f), "Relisez les octets 10 à 13 dans «\u00a0Tous les octets\u00a0».", o.indices),
-  reponse: (f) => `${nombre(f.lu.debut)}\u00a0: les octets 10 à 13, lus du dernier au premier. Les pixels commencent là, ` +
+  juger: (r, f, o) => juger(r.debut, f.entete.debut, erreursDeDebut(f), "Relisez les octets 10 à 13 dans «\u00a0Tous les octets\u00a0».", o.indices),
+  reponse: (f) => `${nombre(f.entete.debut)}\u00a0: les octets 10 à 13, lus du dernier au premier. Les pixels commencent là, ` +
     "après les deux en-têtes et ce qui les suit.",
 };
 
@@ -156,7 +156,7 @@ const remplissage = {
   champs: [{ nom: "remplissage", sorte: "nombre", etiquette: "Octets de remplissage par ligne" }],
   horsSujet(f) {
     const non = pasUnAUn(f);
-    if (non || f.lu.image.bits !== 32) return non;
+    if (non || f.entete.image.bits !== 32) return non;
     return "Un pixel de 32\u00a0bits fait 4\u00a0octets\u00a0: une ligne fait toujours un multiple de 4\u00a0octets, et n'a " +
       "jamais de remplissage. Cet exercice ne s'y applique pas.";
   },
@@ -183,8 +183,8 @@ const remplissage = {
 };
 
 // Where the declared size leaves no group a second byte, the program sets none.
-const sansGroupe = (f) => (f.lu.debut + 1 < f.lu.taille ? null : `Le début de l'image (${nombre(f.lu.debut)}) ne laisse ` +
-  `aucun deuxième octet de groupe avant la fin de la taille déclarée (${nombre(f.lu.taille)})\u00a0: le programme ne met ` +
+const sansGroupe = (f) => (f.entete.debut + 1 < f.entete.taille ? null : `Le début de l'image (${nombre(f.entete.debut)}) ne laisse ` +
+  `aucun deuxième octet de groupe avant la fin de la taille déclarée (${nombre(f.entete.taille)})\u00a0: le programme ne met ` +
   "aucun octet à 255, et cet exercice ne s'y applique pas.");
 
 // The byte chosen in "Tous les octets": { octet, debut, fin }, or null.
@@ -199,7 +199,7 @@ const premierChange = {
     if (!choix) return invalide("Choisissez d'abord un octet dans «\u00a0Tous les octets\u00a0»\u00a0: cliquez dessus, ou allez-y " +
       "avec les flèches, puis revenez appuyer sur «\u00a0Vérifier\u00a0».");
     if (choix.fin - choix.debut > 1) return invalide(`Vous avez choisi les ${etendue(choix.debut, choix.fin)}\u00a0: choisissez-en un seul.`);
-    const d = f.lu.debut;
+    const d = f.entete.debut;
     const attendu = d + 1;
     if (choix.octet === attendu) return juste(`C'est juste\u00a0: l'octet ${nombre(attendu)}, le deuxième du premier groupe.`);
     const e = [
@@ -214,8 +214,8 @@ const premierChange = {
       "programme n'y touche pas." : "Le programme met d'autres octets à 255 avant celui-ci.";
     return faux(indiceDe(choix.octet, attendu, e), generique, o.indices);
   },
-  reponse: (f) => `L'octet ${nombre(f.lu.debut + 1)}\u00a0: les groupes de trois partent du début de l'image, ` +
-    `l'octet ${nombre(f.lu.debut)}, et le programme met à 255 le deuxième et le troisième octet de chacun.`,
+  reponse: (f) => `L'octet ${nombre(f.entete.debut + 1)}\u00a0: les groupes de trois partent du début de l'image, ` +
+    `l'octet ${nombre(f.entete.debut)}, et le programme met à 255 le deuxième et le troisième octet de chacun.`,
 };
 
 // A list of rows as typed: "1, 4, 7" or "1 4 et 7". { lignes } or { erreur }.
@@ -246,11 +246,11 @@ const aspect = {
     { nom: "lignes", sorte: "texte", etiquette: "Si elle est rayée, les lignes qui gardent leur bleu" },
   ],
   horsSujet: (f) => (f.sansCopie ? VIDE : pas24Bits(f) ?? sansGroupe(f) ??
-    (f.lu.taille >= f.carte.rangs.fin ? null : `La taille déclarée (${nombre(f.lu.taille)}) s'arrête avant la fin des pixels ` +
+    (f.entete.taille >= f.carte.rangs.fin ? null : `La taille déclarée (${nombre(f.entete.taille)}) s'arrête avant la fin des pixels ` +
       `(${nombre(f.carte.rangs.fin)})\u00a0: le programme ne change qu'une partie des lignes, et cet exercice ne s'y applique pas.`)),
   juger(r, f, o) {
     const { rangs } = f.carte;
-    const attendu = aspectDeLaCopie(f.lu.image);
+    const attendu = aspectDeLaCopie(f.entete.image);
     if (r.aspect !== "jaune" && r.aspect !== "rayee") return invalide("Choisissez d'abord «\u00a0jaune\u00a0» ou «\u00a0rayée\u00a0».");
     if (r.aspect !== attendu) {
       const indice = attendu === "rayee" ? `Le remplissage compte aussi\u00a0: une ligne fait ${octets(rangs.tailleLigne)}, ` +
@@ -265,7 +265,7 @@ const aspect = {
     return jugerLignes(r.lignes, f, o);
   },
   reponse(f) {
-    if (aspectDeLaCopie(f.lu.image) === "jaune") return "Jaune\u00a0: chaque ligne fait un multiple de 3\u00a0octets, " +
+    if (aspectDeLaCopie(f.entete.image) === "jaune") return "Jaune\u00a0: chaque ligne fait un multiple de 3\u00a0octets, " +
       "remplissage compris (ou l'image n'a qu'une ligne), et commence donc au premier octet d'un groupe.";
     const lignes = lesLignes(lignesQuiGardentLeBleu(f.carte));
     return `Rayée, et ${lignes} ${lignes.startsWith("la ") ? "garde son" : "gardent leur"} bleu\u00a0: une ligne fait ` +
@@ -330,23 +330,23 @@ const etatApresChargement = {
     if (!o.pas) return ATTENTE(this.etape, o.auPas);
     const valeur = (nom) => valeurNommee(o.pas.etat, nom).nombre;
     // A file that it refuses leaves both at 0, whatever the header says.
-    const refus = valeur("taillefichier") !== f.lu.taille || valeur("offset") !== f.lu.debut;
+    const refus = valeur(TAMPON.longueur) !== f.entete.taille || valeur(TAMPON.debut) !== f.entete.debut;
     const REFUS = "mettre_donnees_dans_tableau a refusé ce fichier («\u00a0erreur\u00a0» dans sa console)\u00a0: elle a remis " +
       "taillefichier et offset à 0.";
-    const v1 = juger(r.taillefichier, valeur("taillefichier"), refus ? [] : erreursDeTaille(f),
+    const v1 = juger(r.taillefichier, valeur(TAMPON.longueur), refus ? [] : erreursDeTaille(f),
       refus ? REFUS : "Relisez les octets 2 à 5.", o.indices);
-    const v2 = juger(r.offset, valeur("offset"), refus ? [] : erreursDeDebut(f), refus ? REFUS : "Relisez les octets 10 à 13.",
+    const v2 = juger(r.offset, valeur(TAMPON.debut), refus ? [] : erreursDeDebut(f), refus ? REFUS : "Relisez les octets 10 à 13.",
       o.indices);
     if (v1.juste && v2.juste) {
-      return juste(`C'est juste\u00a0: la mémoire du programme tient taillefichier = ${nombre(valeur("taillefichier"))} ` +
-        `et offset = ${nombre(valeur("offset"))}.`);
+      return juste(`C'est juste\u00a0: la mémoire du programme tient taillefichier = ${nombre(valeur(TAMPON.longueur))} ` +
+        `et offset = ${nombre(valeur(TAMPON.debut))}.`);
     }
     return { juste: false, texte: [v1.juste ? null : `taillefichier\u00a0: ${v1.texte}`, v2.juste ? null : `offset\u00a0: ${v2.texte}`]
       .filter(Boolean).join(" ") };
   },
   reponse: (f, o) => (!o.pas ? "Appelez mettre_donnees_dans_tableau dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse." :
-    `taillefichier = ${nombre(valeurNommee(o.pas.etat, "taillefichier").nombre)} et offset = ` +
-    `${nombre(valeurNommee(o.pas.etat, "offset").nombre)}\u00a0: les octets 2 à 5 et 10 à 13 de l'en-tête, que la fonction ` +
+    `taillefichier = ${nombre(valeurNommee(o.pas.etat, TAMPON.longueur).nombre)} et offset = ` +
+    `${nombre(valeurNommee(o.pas.etat, TAMPON.debut).nombre)}\u00a0: les octets 2 à 5 et 10 à 13 de l'en-tête, que la fonction ` +
     "lit dans fileheader (0 pour les deux si elle refuse le fichier)."),
 };
 

@@ -21,25 +21,7 @@ export function sectionExercices({ lancer, echantillons }) {
   // course: "attente" until "Lancer le programme", "tourne", then "finie"
   // or "arretee" (a run that stopped before its end).
   const etat = { ouverte: false, seul: null, indices: true, faits: null, nom: "", course: "attente", pas: new Map(), blocs: [] };
-  const o = {
-    echantillons,
-    lancer() {
-      etat.course = "tourne";
-      montrerLaTete(contenu, etat, o);
-      lancer();
-    },
-    voirTout() {
-      etat.seul = null;
-      montrerLeSeul(contenu, etat);
-      contenu.querySelector(".exercice h3")?.focus();
-      // The link followed again must show its exercise again.
-      try {
-        history.replaceState(null, "", location.pathname + location.search);
-      } catch {
-        // a page that may not change its address keeps it
-      }
-    },
-  };
+  const o = actionsDeLaTete(contenu, etat, { lancer, echantillons });
   // `garder`: the answers typed and their verdicts stay, the picture being the same.
   const tout = (garder = true) => {
     montrerLaTete(contenu, etat, o);
@@ -51,20 +33,7 @@ export function sectionExercices({ lancer, echantillons }) {
     // On the words, not a button: the key that opened it must not press one.
     enTete(contenu);
   });
-  const suivreLeLien = () => {
-    const lien = lireLien(location.hash);
-    if (!lien) return;
-    const neuve = !etat.ouverte || lien.indices !== etat.indices;
-    Object.assign(etat, { ouverte: true, seul: lien.numero, indices: lien.indices });
-    if (neuve) tout();
-    else montrerLeSeul(contenu, etat);
-    const titre = document.querySelector(`#exercice-${lien.numero} h3`);
-    titre?.scrollIntoView({ block: "start" });
-    const ou = document.activeElement;
-    if (!ou || ou === document.body || contenu.contains(ou)) titre?.focus({ preventScroll: true });
-  };
-  addEventListener("hashchange", suivreLeLien);
-  suivreLeLien();
+  suivreLesLiens(contenu, etat, tout);
   suivreLePas(etat);
   return {
     ouverte: () => etat.ouverte,
@@ -90,6 +59,51 @@ export function sectionExercices({ lancer, echantillons }) {
       else contenu.replaceChildren(...accueil);
     },
   };
+}
+
+// What the section's head does: run the program on the picture waiting
+// (the page's `lancer`), offer the samples, and show every exercise again.
+function actionsDeLaTete(contenu, etat, { lancer, echantillons }) {
+  const o = {
+    echantillons,
+    lancer() {
+      etat.course = "tourne";
+      montrerLaTete(contenu, etat, o);
+      lancer();
+    },
+    voirTout() {
+      etat.seul = null;
+      montrerLeSeul(contenu, etat);
+      contenu.querySelector(".exercice h3")?.focus();
+      // The link followed again must show its exercise again.
+      try {
+        history.replaceState(null, "", location.pathname + location.search);
+      } catch {
+        // a page that may not change its address keeps it
+      }
+    },
+  };
+  return o;
+}
+
+// A link to one exercise (#exercice=N), at the page's start and whenever
+// the address changes, opens the section on it alone; `tout()` shows the
+// section anew.
+function suivreLesLiens(contenu, etat, tout) {
+  const suivreLeLien = () => {
+    const lien = lireLien(location.hash);
+    if (!lien) return;
+    const neuve = !etat.ouverte || lien.indices !== etat.indices;
+    Object.assign(etat, { ouverte: true, seul: lien.numero, indices: lien.indices });
+    if (neuve) tout();
+    else montrerLeSeul(contenu, etat);
+    const titre = document.querySelector(`#exercice-${lien.numero} h3`);
+    titre?.scrollIntoView({ block: "start" });
+    const ou = document.activeElement;
+    if (!ou || ou === document.body || contenu.contains(ou)) titre?.focus({ preventScroll: true });
+  };
+  addEventListener("hashchange", suivreLeLien);
+  suivreLeLien();
 }
 
 // A keyboard's focus, where it was in the section, goes to the head's

@@ -10,7 +10,7 @@ import { hexa, nombre, octets, plage } from "../noyau/nombres.js";
 const commeLaConsole = (n) => (n > MAXIMUM ? `${n}\u00a0: 2\u00a0Gio ou plus` : String(n));
 
 // The section for one run. `faits`:
-//   lu            lireEntete() of the file's first bytes
+//   entete        lireEntete() of the file's first bytes
 //   texte         the console text
 //   tailleFichier, tailleCopie   in bytes
 //   gardee        whether the browser kept the copy, so that it can be read
@@ -21,8 +21,8 @@ const commeLaConsole = (n) => (n > MAXIMUM ? `${n}\u00a0: 2\u00a0Gio ou plus` : 
 //   memoire       the page's memory limit, as the page states it
 //   changes       how many bytes the program changed, or null while counted
 export function expliquer(faits) {
-  const { lu, texte, tailleFichier, tailleCopie } = faits;
-  const blocs = [{ titre: "L'en-tête du fichier" }, ...enteteFichier(lu, tailleFichier)];
+  const { entete, texte, tailleFichier, tailleCopie } = faits;
+  const blocs = [{ titre: "L'en-tête du fichier" }, ...enteteFichier(entete, tailleFichier)];
   if (texte.includes("erreur")) {
     blocs.push({ titre: "Pourquoi «\u00a0erreur\u00a0»" }, { texte: pourquoiErreur(faits) });
     return blocs;
@@ -30,8 +30,8 @@ export function expliquer(faits) {
   if (tailleCopie > 0) blocs.push(...groupes(faits));
   // An empty file has said it all above.
   if (tailleFichier > 0) {
-    blocs.push({ titre: "La taille du fichier" }, { texte: tailles(tailleFichier, lu.taille) });
-    blocs.push({ titre: "Ce que dit l'en-tête de l'image" }, ...enteteImage(lu.image, tailleCopie));
+    blocs.push({ titre: "La taille du fichier" }, { texte: tailles(tailleFichier, entete.taille) });
+    blocs.push({ titre: "Ce que dit l'en-tête de l'image" }, ...enteteImage(entete.image, tailleCopie));
   }
   return blocs;
 }
@@ -69,7 +69,7 @@ export function aCompter({ texte, tailleCopie, gardee }) {
   return !texte.includes("erreur") && tailleCopie > 0 && gardee;
 }
 
-function pourquoiErreur({ texte, lu: { taille, debut }, memoire }) {
+function pourquoiErreur({ texte, entete: { taille, debut }, memoire }) {
   if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier\u00a0: il écrit «\u00a0erreur\u00a0» et une copie vide.";
   if (taille > MAXIMUM || debut > MAXIMUM) {
     const champ = taille > MAXIMUM ? `La taille déclarée, ${nombre(taille)}\u00a0octets,` : `Le début de l'image déclaré, ${nombre(debut)},`;

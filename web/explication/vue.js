@@ -23,15 +23,15 @@ export function sectionExplication(memoire) {
     // workers may read a Blob. A new choice meanwhile leaves the section to
     // the next run.
     async montrer({ fichier, texte, copie, gardee, parLaPage }, signal) {
-      const lu = lireEntete(await octetsDe(fichier, 0, ENTETES));
-      const faits = { lu, texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee, avant: null, apres: null,
+      const entete = lireEntete(await octetsDe(fichier, 0, ENTETES));
+      const faits = { entete, texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee, avant: null, apres: null,
         memoire, changes: null };
       const compter = aCompter(faits);
-      if (compter && lu.debut < copie.size) {
-        const fin = Math.min(lu.debut + 3 * GROUPES, copie.size);
-        faits.avant = new Uint8Array(fin - lu.debut); // a short file counts as zero-filled
-        faits.avant.set(await octetsDe(fichier, lu.debut, fin));
-        faits.apres = await octetsDe(copie, lu.debut, fin);
+      if (compter && entete.debut < copie.size) {
+        const fin = Math.min(entete.debut + 3 * GROUPES, copie.size);
+        faits.avant = new Uint8Array(fin - entete.debut); // a short file counts as zero-filled
+        faits.avant.set(await octetsDe(fichier, entete.debut, fin));
+        faits.apres = await octetsDe(copie, entete.debut, fin);
       }
       if (signal.aborted) return;
       dire(expliquer(faits));

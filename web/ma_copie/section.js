@@ -12,17 +12,7 @@ const lire = async (blob) => new Uint8Array(await blob.arrayBuffer());
 // Gives proposer(fichier), for the picture chosen in the page.
 export function sectionMaCopie() {
   const contenu = document.getElementById("ma-copie-contenu");
-  const image = element("p", { id: "ma-copie-image" }, "Choisissez d'abord une image plus haut, ou l'un des exemples\u00a0: " +
-    "votre programme changé doit tourner sur elle.");
-  const consigne = element("p", { id: "ma-copie-consigne" });
-  const choix = element("fieldset", {}, element("legend", {}, "La tâche"), ...TACHES.map((t, i) => element("label",
-    { for: `ma-copie-tache-${i}` }, element("input", { type: "radio", name: "ma-copie-tache", id: `ma-copie-tache-${i}`,
-      value: t.id, ...(i === 0 ? { checked: "" } : {}) }), ` ${t.titre}`)));
-  // The browser's own button would speak its language: a label stands in for it, as for the picture.
-  const entree = element("input", { type: "file", id: "ma-copie-fichier", "aria-describedby": "ma-copie-image ma-copie-nom" });
-  const nom = element("span", { id: "ma-copie-nom" }, "Aucune copie choisie.");
-  const verdict = element("p", { id: "ma-copie-verdict", class: "verdict", role: "status" });
-  const verifier = element("button", { type: "button", id: "ma-copie-verifier" }, "Vérifier");
+  const { image, consigne, choix, entree, nom, verdict, verifier } = elementsDeLaSection();
   let original = null; // the picture chosen: its File
   // The copy chosen. The input is emptied once it is taken, so that the same
   // file chosen again, as a changed program writes it anew, is a change.
@@ -63,6 +53,23 @@ export function sectionMaCopie() {
       verdict.className = "verdict";
       if (copie) juger();
     },
+  };
+}
+
+// The section's elements, made once.
+function elementsDeLaSection() {
+  return {
+    image: element("p", { id: "ma-copie-image" }, "Choisissez d'abord une image plus haut, ou l'un des exemples\u00a0: " +
+      "votre programme changé doit tourner sur elle."),
+    consigne: element("p", { id: "ma-copie-consigne" }),
+    choix: element("fieldset", {}, element("legend", {}, "La tâche"), ...TACHES.map((t, i) => element("label",
+      { for: `ma-copie-tache-${i}` }, element("input", { type: "radio", name: "ma-copie-tache", id: `ma-copie-tache-${i}`,
+        value: t.id, ...(i === 0 ? { checked: "" } : {}) }), ` ${t.titre}`))),
+    // The browser's own button would speak its language: a label stands in for it, as for the picture.
+    entree: element("input", { type: "file", id: "ma-copie-fichier", "aria-describedby": "ma-copie-image ma-copie-nom" }),
+    nom: element("span", { id: "ma-copie-nom" }, "Aucune copie choisie."),
+    verdict: element("p", { id: "ma-copie-verdict", class: "verdict", role: "status" }),
+    verifier: element("button", { type: "button", id: "ma-copie-verifier" }, "Vérifier"),
   };
 }
 

@@ -14,13 +14,13 @@ const COMPOSANTES = [["bleu", "bleu"], ["vert", "vert"], ["rouge", "rouge"], ["a
 // the pixels lie uncompressed, else `compresse`. `total`: the bytes shown,
 // those of both unless said.
 export function carteDesOctets(premiers, tailleFichier, tailleCopie, total = Math.max(tailleFichier, tailleCopie)) {
-  const lu = lireEntete(premiers.subarray(0, ENTETES));
-  const { image, debut, taille } = lu;
+  const entete = lireEntete(premiers.subarray(0, ENTETES));
+  const { image, debut, taille } = entete;
   const champs = champsDesEntetes(premiers);
   const table = tableDesCouleurs(premiers, image, debut);
   const rangs = !image.illisible && sansCompression(image) ? lignes(image, debut) : null;
   const masques = rangs ? masquesDe(premiers, image.bits) : null;
-  return { lu, image, debut, taille, tailleFichier, tailleCopie, total, champs, table, rangs, masques, compresse: !rangs };
+  return { entete, image, debut, taille, tailleFichier, tailleCopie, total, champs, table, rangs, masques, compresse: !rangs };
 }
 
 // What byte `octet` is. Its `sorte` is the kind that the legend gives it: past

@@ -7,13 +7,13 @@ import { hexa, nombre, octets, plage } from "./nombres.js";
 export const GROUPES = 8;
 
 // The first GROUPES groups of three bytes from the offset, before and after,
-// and how many bytes changed. `lu`: { debut, taille }, the offset and the
+// and how many bytes changed. `entete`: { debut, taille }, the offset and the
 // declared size; `avant`, `apres`: the bytes of the first groups (at most
 // 3 * GROUPES from the offset, never past the copy's end); `gardee`: whether
 // the browser kept the copy; `changes`: how many bytes the program changed,
 // or null while they are counted.
-export function groupes({ lu, tailleCopie, gardee, avant, apres, changes }) {
-  const { debut, taille } = lu;
+export function groupes({ entete, tailleCopie, gardee, avant, apres, changes }) {
+  const { debut, taille } = entete;
   const blocs = [{ titre: "Les premiers groupes de trois octets" }];
   if (!gardee) {
     blocs.push({ texte: "Le navigateur n'a pas gardé la copie\u00a0: la page ne peut pas en relire les octets." });

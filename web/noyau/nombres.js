@@ -16,6 +16,3 @@ export const enAdresse = (n) => `0x${n.toString(16)}`;
 export const plage = (debut, fin) => `${debut}–${fin - 1}`;
 // The same in words: "octet 2" or "octets 2–5".
 export const etendue = (debut, fin) => (fin - debut === 1 ? `octet ${nombre(debut)}` : `octets ${nombre(debut)}–${nombre(fin - 1)}`);
-
-export const ordinale = (n) => `${n}${n === 1 ? "re" : "e"}`; // la 1re ligne
-export const ordinal = (n) => `${n}${n === 1 ? "er" : "e"}`; // le 1er octet

@@ -6,7 +6,10 @@ import { COMPRESSIONS, champ } from "../noyau/bmp.js";
 import { ligneDuFichier, octetsDuPixel, quoiOctet } from "../noyau/carte.js";
 import { GARDEES, aspectDeLaCopie } from "../noyau/couleurs.js";
 import { MOTS_DES_SORTES, NOMS_DES_OCTETS_D_ENTREE, colonnesEnMots, laCouleur, nomDuChamp, quoiEnMots } from "../noyau/carte_mots.js";
-import { etendue, hexa, hexa0x, nombre, octets, ordinal, ordinale, plage } from "../noyau/nombres.js";
+import { etendue, hexa, hexa0x, nombre, octets, plage } from "../noyau/nombres.js";
+
+const ordinale = (n) => `${n}${n === 1 ? "re" : "e"}`; // la 1re ligne
+const ordinal = (n) => `${n}${n === 1 ? "er" : "e"}`; // le 1er octet
 
 const PLACES = ["premier", "deuxième", "troisième"];
 

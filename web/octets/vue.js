@@ -67,64 +67,36 @@ export function vueDesOctets(cadres) {
 // The section for one run.
 function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
   const lisible = gardee && copie.size > 0;
-  const couru = texte !== null; // before the run, nothing of the program's groups
   const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
   const carte = carteDesOctets(premiers, fichier.size, copie.size, total);
-  const lecteur = blocsDOctets(fichier, lisible ? copie : null);
-  const choisie = element("div", { id: "octet-choisi" }, element("p", {}, MOTS_DE_LA_SECTION.rien));
-  const annonce = element("p", { class: "hors-vue", "aria-live": "polite" });
-  const lignesVues = element("div", { id: "lignes-contenu" });
-  const image = carte.image.illisible ? null : { largeur: carte.image.largeur, hauteur: Math.abs(carte.image.hauteur) };
-  let images = null;
-  let ligneChoisie = null;
-  let pixel = null; // [x, y] where the selection is a pixel chosen in a picture
-  let numero = 0; // the last description asked for: an older one is dropped
-
-  const grille = total === 0 ? null : grilleDOctets({
-    total, moities: lisible ? ["avant", "apres"] : ["avant"], nom: MOTS_DE_LA_SECTION.nomDeLaGrille,
-    cellule: (octet, moitie) => celluleEnMots(carte, lecteur.valeurs(octet), octet, moitie, lisible),
-    lire: lecteur.lire,
-    choisi: (octet, moitie, selection) => decrire(octet, selection),
-  });
-  const montrerLignes = (y = ligneChoisie) => {
-    ligneChoisie = y;
-    lignesVues.replaceChildren(...rendre(lesLignes(carte, ligneChoisie)));
+  // What the run's section holds and what it has chosen: `couru`, whether
+  // the program has run (before, nothing of its groups); `pixel`, [x, y]
+  // where the selection is a pixel chosen in a picture; `numero`, the last
+  // description asked for (an older one is dropped).
+  const t = {
+    carte, total, lisible, couru: texte !== null, lecteur: blocsDOctets(fichier, lisible ? copie : null),
+    choisie: element("div", { id: "octet-choisi" }, element("p", {}, MOTS_DE_LA_SECTION.rien)),
+    annonce: element("p", { class: "hors-vue", "aria-live": "polite" }),
+    lignesVues: element("div", { id: "lignes-contenu" }),
+    images: null, ligneChoisie: null, pixel: null, numero: 0, grille: null,
   };
-
-  async function decrire(octet, [debut, fin]) {
-    publier(SUJETS.octetsChoisis, { octet, debut, fin });
-    const n = ++numero;
-    const q = quoiOctet(carte, octet);
-    const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
-    if (!pixel && q.pixel && images) images.marquer(q.pixel.colonne, q.pixel.ligne);
-    const blocs = await description(carte, lecteur, q, [debut, fin], pixel, lisible, couru);
-    if (n !== numero) return;
-    choisie.replaceChildren(...rendre(blocs));
-    if (ligne !== undefined && ligne !== ligneChoisie) montrerLignes(ligne);
-  }
-
-  function choisirPixel(x, y) {
-    const p = octetsDuPixel(carte, x, y);
-    annonce.textContent = annoncePixel(x, y, p);
-    if (!p || p.debut >= total) {
-      numero++;
-      choisie.replaceChildren(...rendre(pixelChoisi(carte, x, y, { avant: [], apres: null })));
-      return;
-    }
-    pixel = [x, y];
-    grille.selectionner(p.debut, Math.min(p.fin, total));
-    pixel = null;
-  }
-
+  const image = carte.image.illisible ? null : { largeur: carte.image.largeur, hauteur: Math.abs(carte.image.hauteur) };
+  t.grille = total === 0 ? null : grilleDOctets({
+    total, moities: lisible ? ["avant", "apres"] : ["avant"], nom: MOTS_DE_LA_SECTION.nomDeLaGrille,
+    cellule: (octet, moitie) => celluleEnMots(carte, t.lecteur.valeurs(octet), octet, moitie, lisible),
+    lire: t.lecteur.lire,
+    choisi: (octet, moitie, selection) => decrireLeChoix(t, octet, selection),
+  });
+  const { grille } = t;
   const pourquoi = sansCopie({ texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee });
-  const parties = { choisie, annonce, lignesVues, montrerLignes, image: Boolean(image), lisible, couru };
+  const parties = { ...t, montrerLignes: (y) => montrerLesLignes(t, y), image: Boolean(image) };
   return {
     elements: [element("p", {}, pourquoi ?? MOTS_DE_LA_SECTION.grille), ...(grille ? elementsDeLaGrille(carte, grille, total, parties) : [])],
     montrer() {
       if (!grille) return;
       grille.montrer();
-      if (couru) montrerLignes();
-      if (image) images = pixelsCliquables(cadres, image, choisirPixel, "aide-images");
+      if (t.couru) montrerLesLignes(t);
+      if (image) t.images = pixelsCliquables(cadres, image, (x, y) => choisirLePixel(t, x, y), "aide-images");
     },
     choisirPlage(debut, fin) {
       if (!grille || debut >= total) return;
@@ -133,9 +105,43 @@ function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
     },
     detruire() {
       grille?.detruire();
-      images?.detruire();
+      t.images?.detruire();
     },
   };
+}
+
+// The rows, with row `y` shown (by default, the one shown before).
+function montrerLesLignes(t, y = t.ligneChoisie) {
+  t.ligneChoisie = y;
+  t.lignesVues.replaceChildren(...rendre(lesLignes(t.carte, t.ligneChoisie)));
+}
+
+// The byte chosen in the grid, and the selection [debut, fin) around it:
+// said, marked in the pictures, and its row shown.
+async function decrireLeChoix(t, octet, [debut, fin]) {
+  publier(SUJETS.octetsChoisis, { octet, debut, fin });
+  const n = ++t.numero;
+  const q = quoiOctet(t.carte, octet);
+  const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
+  if (!t.pixel && q.pixel && t.images) t.images.marquer(q.pixel.colonne, q.pixel.ligne);
+  const blocs = await description(t.carte, t.lecteur, q, [debut, fin], t.pixel, t.lisible, t.couru);
+  if (n !== t.numero) return;
+  t.choisie.replaceChildren(...rendre(blocs));
+  if (ligne !== undefined && ligne !== t.ligneChoisie) montrerLesLignes(t, ligne);
+}
+
+// The pixel (x, y) chosen in a picture: its bytes selected in the grid.
+function choisirLePixel(t, x, y) {
+  const p = octetsDuPixel(t.carte, x, y);
+  t.annonce.textContent = annoncePixel(x, y, p);
+  if (!p || p.debut >= t.total) {
+    t.numero++;
+    t.choisie.replaceChildren(...rendre(pixelChoisi(t.carte, x, y, { avant: [], apres: null })));
+    return;
+  }
+  t.pixel = [x, y];
+  t.grille.selectionner(p.debut, Math.min(p.fin, t.total));
+  t.pixel = null;
 }
 
 // What follows the first words where there is a grid: how to use it and

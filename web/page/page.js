@@ -62,9 +62,12 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   par("echantillons").replaceChildren(rangeeDEchantillons());
   sections.maCopie = sectionMaCopie();
   sections.exercices = sectionExercices({ lancer: () => enAttente?.(), echantillons: rangeeDEchantillons });
+  prendreLesFichiers();
+}
 
-  // 1. Take the file, from the input, dropped anywhere on the page, or a
-  // sample.
+// 1. Take the file, from the input, dropped anywhere on the page, or a
+// sample.
+function prendreLesFichiers() {
   elements.entree.addEventListener("change", () => {
     if (elements.entree.files.length === 0) return;
     oublierLExemple();

@@ -92,12 +92,12 @@ function lecture({ etat, tailleFichier }) {
   const [taille, debut] = [v("taillefichier").nombre, v("offset").nombre];
   if (v("orgBMPfile").pointeur === 0) return [{ texte: `Le programme n'a pas pu ouvrir ${v("infilename").texte}\u00a0: orgBMPfile vaut nullptr.` }];
   if (v("filecontent").pointeur === 0) {
-    const lu = lireEntete(v("fileheader").octets);
-    const pourquoi = lu.taille > MAXIMUM || lu.debut > MAXIMUM ?
-      `fileheader déclare ${lu.taille > MAXIMUM ? `une taille de ${nombre(lu.taille)}` : `un début de l'image à ${nombre(lu.debut)}`}, ` +
+    const entete = lireEntete(v("fileheader").octets);
+    const pourquoi = entete.taille > MAXIMUM || entete.debut > MAXIMUM ?
+      `fileheader déclare ${entete.taille > MAXIMUM ? `une taille de ${nombre(entete.taille)}` : `un début de l'image à ${nombre(entete.debut)}`}, ` +
         "soit 2\u00a0Gio ou plus, qu'un entier signé de 32\u00a0bits ne peut pas tenir. Il a refusé l'image avant d'en garder " +
         "la taille et le début" :
-      `il n'a pas pu réserver les ${octets(lu.taille)} que fileheader déclare, et il a remis la taille et le début à 0`;
+      `il n'a pas pu réserver les ${octets(entete.taille)} que fileheader déclare, et il a remis la taille et le début à 0`;
     return [{ texte: `Le programme a écrit «\u00a0erreur\u00a0»\u00a0: ${pourquoi}. filecontent vaut nullptr, taillefichier et ` +
       `offset valent ${taille === debut ? taille : `${taille} et ${debut}`}, et fileheader garde les ${ENTETE_FICHIER}\u00a0octets ` +
       "d'en-tête lus." }];
@@ -117,7 +117,7 @@ function lecture({ etat, tailleFichier }) {
 // bytes changed, as the explanation shows them.
 function coloration({ etat, mesure }) {
   if (mesure) {
-    return groupes({ lu: { debut: mesure.debut, taille: mesure.taille }, tailleCopie: mesure.taille, gardee: true,
+    return groupes({ entete: { debut: mesure.debut, taille: mesure.taille }, tailleCopie: mesure.taille, gardee: true,
       avant: mesure.avant, apres: mesure.apres, changes: mesure.changes });
   }
   const vide = valeurNommee(etat, "filecontent").pointeur === 0 ? "filecontent vaut nullptr et taillefichier 0" : "taillefichier vaut 0";
