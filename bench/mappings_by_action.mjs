@@ -60,7 +60,7 @@ async function until(tab, what, fn, ...a) {
   }
 }
 const finished = (tab, file) => until(tab, `the run on ${file}`, (f) =>
-  document.getElementById("etat").textContent === `Terminé\u00a0: ${f} traité.`, path.basename(file));
+  document.getElementById("statut").textContent === `Terminé\u00a0: ${f} traité.`, path.basename(file));
 const stage = (tab, n) => until(tab, `stage ${n}`, (t) => document.getElementById("pas-etat").textContent.startsWith(t),
   `Étape ${n} sur`);
 const click = (tab, id) => tab.run((x) => document.getElementById(x).click(), id);

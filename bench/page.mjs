@@ -130,8 +130,8 @@ function watch() {
     if (document.querySelector("#copie a[download]") && !b.fin) b.fin = performance.now();
   }).observe(document.getElementById("copie"), { childList: true });
   new MutationObserver(() => {
-    if (document.getElementById("etat").textContent.startsWith("Terminé")) b.termine = true;
-  }).observe(document.getElementById("etat"), { childList: true, characterData: true, subtree: true });
+    if (document.getElementById("statut").textContent.startsWith("Terminé")) b.termine = true;
+  }).observe(document.getElementById("statut"), { childList: true, characterData: true, subtree: true });
 }
 
 // In the page once the run is over: from the first Ctrl+End or Ctrl+Home

@@ -141,7 +141,7 @@ async function click(tab, seq, id) {
 async function done(tab, seq, c) {
   const want = `Terminé\u00a0: ${c.file} traité.`;
   const got = await until(tab, `${seq}: "Terminé" for ${c.file}`, () => {
-    const etat = document.getElementById("etat").textContent;
+    const etat = document.getElementById("statut").textContent;
     return etat.startsWith("Terminé") || etat.startsWith("Impossible") || etat.includes("arrêté") ? etat : "";
   });
   if (got !== want) throw new Error(`${seq}: the page says "${got}", not "${want}"`);
@@ -191,7 +191,7 @@ async function round(r) {
   const reading = await tab.run((name, limit) => new Promise((resolve) => {
     const end = performance.now() + limit;
     const wait = () => {
-      const etat = document.getElementById("etat").textContent;
+      const etat = document.getElementById("statut").textContent;
       if (etat.startsWith(`Lecture de ${name}`) || etat.startsWith("Le programme")) resolve(etat);
       else if (performance.now() > end) resolve("");
       else setTimeout(wait, 10);

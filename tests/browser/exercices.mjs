@@ -74,7 +74,7 @@ export async function exercisesByKeyboard(tab, o) {
   await tab.key("Enter");
   // Asked before it shows: the file's bytes, no run.
   await until(tab, "the page to wait for the program", step, () =>
-    document.getElementById("etat").textContent.includes("attend le programme") && document.querySelector('#octets [role="grid"]') !== null);
+    document.getElementById("statut").textContent.includes("attend le programme") && document.querySelector('#octets [role="grid"]') !== null);
   const early = await tab.run(() => ({ console: document.getElementById("console").textContent,
     changed: document.querySelectorAll("#octets .change").length }));
   if (early.console !== "" || early.changed > 0) d.push(`before the run, the console says "${early.console}" and ${early.changed} bytes are changed`);

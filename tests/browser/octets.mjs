@@ -5,7 +5,7 @@
 // Each gives its differences, empty where there is none. The expected
 // offsets come from the fixtures' own layout; the words on why there is no
 // copy are the page's own, which tests/page/octets_mots_test.mjs holds.
-import { sansCopie } from "../../web/octets/mots.js";
+import { sansCopie } from "../../web/octets/description_des_octets.js";
 
 const LINE = 16;
 const MOST_CELLS = 2000;

@@ -170,7 +170,7 @@ function recorder() {
     for (const e of list.getEntries()) if (!/^(blob|data):/.test(e.name)) stray(`request to ${e.name}`);
   }).observe({ type: "resource", buffered: true });
   document.addEventListener("DOMContentLoaded", () => {
-    const etat = document.getElementById("etat");
+    const etat = document.getElementById("statut");
     new MutationObserver(() => window.ballonTest.etats.push(etat.textContent))
       .observe(etat, { childList: true, characterData: true, subtree: true });
     const avancement = document.getElementById("avancement");
@@ -201,7 +201,7 @@ async function settled(tab, file, timeout = STEP) {
   tab.doing = `waiting for the run on ${file} to end`;
   for (;;) {
     const { done, etat } = await tab.run((name) => {
-      const etat = document.getElementById("etat").textContent;
+      const etat = document.getElementById("statut").textContent;
       if (etat.startsWith("Impossible") || etat.includes("arrêté")) return { done: true, etat };
       const cadres = [...document.querySelectorAll(".cadre")];
       return { done: etat === `Terminé\u00a0: ${name} traité.` && cadres.every((c) => c.childElementCount > 0), etat };
@@ -289,7 +289,7 @@ function shown(tab, drawn = false) {
     }).join("\n") + "\n";
     return {
       explication,
-      etat: document.getElementById("etat").textContent,
+      etat: document.getElementById("statut").textContent,
       etats: window.ballonTest.etats,
       avances: window.ballonTest.avances,
       progress: document.getElementById("avancement").hidden ? "hidden" : "shown",
@@ -297,7 +297,7 @@ function shown(tab, drawn = false) {
       links: lien.length,
       copy,
       copyText: document.getElementById("copie").textContent,
-      texts: ["etat", "copie", "explication"].map((id) => document.getElementById(id).textContent).join("\n"),
+      texts: ["statut", "copie", "explication"].map((id) => document.getElementById(id).textContent).join("\n"),
       frames,
       pixels,
     };
@@ -543,7 +543,7 @@ try {
     await tab.choose(big.path);
     tab.doing = `waiting for the run on ${big.file} to start`;
     await tab.run(() => new Promise((resolve) => {
-      const wait = () => (document.getElementById("etat").textContent.startsWith("Le programme") ? resolve() : setTimeout(wait, 10));
+      const wait = () => (document.getElementById("statut").textContent.startsWith("Le programme") ? resolve() : setTimeout(wait, 10));
       wait();
     }));
     // From the second choice on, only its run may speak: a run of the

@@ -13,7 +13,7 @@ import path from "node:path";
 import { bmp24, bmpOfDepth, withField } from "./fixtures.mjs";
 import { nativeSample, pureColours, rowsKeepingBlue, told as toldBy } from "./native_copy.mjs";
 import { tally, typography } from "./textes.mjs";
-import { EXERCICES, apresLaCourse, faitsDeLImage, lireLien } from "../../web/exercices/questions.js";
+import { EXERCICES, apresLExecution, faitsDeLImage, lireLien } from "../../web/exercices/questions.js";
 
 const [native, makeSample] = process.argv.slice(2).map((a) => a && path.resolve(a));
 if (!native || !makeSample) {
@@ -225,10 +225,10 @@ for (const [what, key, bytes, words, most] of notAsked) {
   report("the size where the memory cannot hold it, asked", ex("1").horsSujet(f) ?? "");
   // Near the limit only the run tells: "erreur" after the size makes the copy's exercises not apply.
   const near = facts(withField(bmp24(5, 3), 2, 506 * 2 ** 20));
-  const after = apresLaCourse(near, "fichier ouvert :ballon.BMP\nTaille du fichier = 530579456\nDebut de l'image = 54\nerreur");
+  const after = apresLExecution(near, "fichier ouvert :ballon.BMP\nTaille du fichier = 530579456\nDebut de l'image = 54\nerreur");
   report("a run that ends in \"erreur\" near the memory's limit", after && ex("4").horsSujet(after)?.includes("copie vide") &&
     ex("1").horsSujet(after) === null ? "" : `gives ${JSON.stringify(after && [ex("4").horsSujet(after), ex("1").horsSujet(after)])}`);
-  report("a run that went well changes nothing", apresLaCourse(near, "fichier ouvert :ballon.BMP\nTaille du fichier = 530579456\n" +
+  report("a run that went well changes nothing", apresLExecution(near, "fichier ouvert :ballon.BMP\nTaille du fichier = 530579456\n" +
     "Debut de l'image = 54\nAppuyer sur la toucher ENTREE pour finir!\n") === null ? "" : "it changes the facts");
 }
 for (const p of pictures) {

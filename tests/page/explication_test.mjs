@@ -1,6 +1,6 @@
 // The section "Ce que le programme a lu et écrit" of each case, word for
 // word, under Node and with no browser: the page's own explanation
-// (web/explication/mots.js) on the facts of the native program's output,
+// (web/explication/explication.js) on the facts of the native program's output,
 // against the text in tests/page/explication/, one file per case. The
 // figures in those texts were taken from the native program's copy of each
 // fixture.
@@ -13,7 +13,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { CASES } from "./fixtures.mjs";
 import { differs, tally, typography } from "./textes.mjs";
-import { expliquer } from "../../web/explication/mots.js";
+import { expliquer } from "../../web/explication/explication.js";
 import { facts, runNative, section } from "./section.mjs";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);

@@ -25,8 +25,8 @@ function fonctions(M, vu) {
       annoncer({ moitie: n });
       return { double: 2 * n, ici };
     },
-    async function lireLeFichier(fichier, { lecteur }) {
-      const { source, enOctets } = await lecteur(fichier);
+    async function lireLeFichier(fichier, { sourceDe }) {
+      const { source, enOctets } = await sourceDe(fichier);
       const octets = [];
       for await (const morceau of source(1, fichier.size)) octets.push(...morceau);
       return { octets, enOctets };

@@ -1,5 +1,5 @@
 // What the section "Tous les octets" says, word for word, under Node and
-// with no browser: the page's own words (web/octets/mots.js) on a few bytes,
+// with no browser: the page's own words (web/octets/description_des_octets.js) on a few bytes,
 // pixels and rows of each fixture, the copy being the native program's,
 // against the text in tests/page/octets/, one file per fixture; then what
 // "Aller à l'octet" makes of what is typed, against answers written here.
@@ -17,7 +17,7 @@ import { STRUCTURE } from "../../web/noyau/bmp.js";
 import { enTexte } from "../../web/noyau/description.js";
 import { versLesOctets } from "../../web/noyau/rendu.js";
 import { entreeDeLIndice, indiceDuPixel, octetsDuPixel, quoiOctet, carteDesOctets } from "../../web/noyau/carte.js";
-import { annonceOctet, lesLignes, lirePosition, octetChoisi, pixelChoisi, plageChoisie, sansCopie } from "../../web/octets/mots.js";
+import { annonceOctet, lesLignes, lirePosition, octetChoisi, pixelChoisi, plageChoisie, sansCopie } from "../../web/octets/description_des_octets.js";
 
 const native = process.argv[2] && path.resolve(process.argv[2]);
 if (!native) {

@@ -23,9 +23,9 @@ import { fileURLToPath } from "node:url";
 import { morceaux } from "../../web/noyau/blobs.js";
 import { enTexte } from "../../web/noyau/description.js";
 import { memoireGardee } from "../../web/execution/memoire.js";
-import { lireSource } from "../../web/noyau/main_cpp.js";
+import { lireMainCpp } from "../../web/noyau/main_cpp.js";
 import { commencerPas } from "../../web/pas_a_pas/etapes.js";
-import { annoncePas, avantPas, decrireAttente, decrirePas, legendeSource } from "../../web/pas_a_pas/mots.js";
+import { annoncePas, avantPas, decrireAttente, decrirePas, legendeDuCode } from "../../web/pas_a_pas/description_des_etapes.js";
 import { EXERCICES, faitsDeLImage } from "../../web/exercices/questions.js";
 import { CASES } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
@@ -65,7 +65,7 @@ const FREES = { quitter: ["filecontent"] };
 {
   const why = [];
   if (!fs.readFileSync(pageArg, "utf8").includes(glue.trimEnd())) why.push(`the page does not hold ${path.basename(glueArg)}`);
-  const { lignes, variables, etapes } = lireSource(mainCpp);
+  const { lignes, variables, etapes } = lireMainCpp(mainCpp);
   const types = variables.map((v) => [v.nom, v.type, lignes[v.ligne - 1].includes(` ${v.nom}`)]);
   if (!same(types, STATE.map(([n, t]) => [n, t, true]))) why.push(`state ${show(types)}`);
   if (!same(etapes.map((e) => e.nom), STAGES)) why.push(`stages ${etapes.map((e) => e.nom)}`);
@@ -170,10 +170,10 @@ function judged(c, stage, fait, w, native) {
 // state and what the stage did, the console and what it still holds.
 // Addresses depend on the build: they read as 0x….
 function said(fait, avant) {
-  const source = lireSource(mainCpp);
+  const source = lireMainCpp(mainCpp);
   const lines = [
     `## ${annoncePas(source, fait.numero)}`,
-    legendeSource(source, fait.numero, true),
+    legendeDuCode(source, fait.numero, true),
     enTexte(decrirePas(source, fait, avant)).trimEnd(),
     "[console]",
     ...fait.sortie.split("\n").slice(0, -1).map((l) => `> ${l}`),
@@ -194,8 +194,8 @@ for (const c of CASES.filter((x) => !x.slow)) {
     const { d, words } = await memoire.aSonTour((m) => step(c, native, m));
     report(`${c.name}: stepped to its end`, d.join("; "));
     if (!WORDS.includes(c.file)) continue;
-    const text = [legendeSource(lireSource(mainCpp), 0, false), enTexte(avantPas(
-      lireSource(mainCpp), c.file)).trimEnd(), ...words].join("\n\n") + "\n";
+    const text = [legendeDuCode(lireMainCpp(mainCpp), 0, false), enTexte(avantPas(
+      lireMainCpp(mainCpp), c.file)).trimEnd(), ...words].join("\n\n") + "\n";
     const bad = typography(text.split("\n").filter((l) => !l.startsWith("> ")).join("\n")); // the program's lines aside
     report(`${c.name}: what the section says`, bad ? `a plain space where French wants a no-break one: "${bad}"` :
       differs(text, path.join(expected, `${c.file.replace(/\.[^.]+$/, "")}.txt`)));

@@ -11,7 +11,7 @@ import path from "node:path";
 import { ENTETES, lireEntete } from "../../web/noyau/bmp.js";
 import { enTexte } from "../../web/noyau/description.js";
 import { GROUPES } from "../../web/noyau/groupes.js";
-import { aCompter, expliquer } from "../../web/explication/mots.js";
+import { aCompter, expliquer } from "../../web/explication/explication.js";
 import { PAGE_MEMORY } from "./fixtures.mjs";
 
 const sha256 = (b) => createHash("sha256").update(b).digest("hex");

@@ -16,7 +16,7 @@
 //   aSonTour(g)  g(memoire) once the runs before it in this worker (or on
 //                the page, in its kind) no longer use the program's memory,
 //                which this run keeps until g ends (memoireGardee())
-//   lecteur(fichier)  { source, enOctets }: the file's bytes as a source of
+//   sourceDe(fichier)  { source, enOctets }: the file's bytes as a source of
 //                chunks (noyau/blobs.js), read here where this worker may
 //                read a File, or else sent by the page (WebKitGTK lets no
 //                worker of a page opened from disk read a Blob), and
@@ -233,7 +233,7 @@ async function surLaPage(genre, f, args, { signal, annoncer }) {
       signal.throwIfAborted(); // ended before its turn
       return g(m);
     }),
-    lecteur: async (fichier) => ({ source: sourceDe(fichier), enOctets: false }),
+    sourceDe: async (fichier) => ({ source: sourceDe(fichier), enOctets: false }),
   };
   const appel = async (g, a) => {
     let reponse;
@@ -328,12 +328,12 @@ function outilsDuTravailleur(serveur, id, signal, transfert) {
       signal.throwIfAborted(); // ended before its turn
       return g(m);
     }),
-    lecteur: (fichier) => lecteurDuTravailleur(serveur, id, fichier, signal),
+    sourceDe: (fichier) => sourceDuTravailleur(serveur, id, fichier, signal),
   };
 }
 
 // The file's slices where this worker may read it, or else the page's.
-async function lecteurDuTravailleur(serveur, id, fichier, signal) {
+async function sourceDuTravailleur(serveur, id, fichier, signal) {
   const source = sourceDe(fichier);
   try {
     if (serveur.lecture === "page") throw new Error("the page sends the bytes");

@@ -19,7 +19,7 @@ export function executerLeProgramme(fichier, cote, outils) {
   const { annoncer, ici, signal } = outils;
   return outils.aSonTour(async (memoire) => {
     annoncer({ quoi: "lecture" });
-    const { source, enOctets } = await outils.lecteur(fichier);
+    const { source, enOctets } = await outils.sourceDe(fichier);
     const avance = (lu, sur) => {
       signal.throwIfAborted();
       if (lu < sur) return annoncer({ quoi: "lecture", lu, sur });
@@ -65,7 +65,7 @@ export const copieDe = (parties, enOctets) =>
 // kept byte for byte. Its ballon_jaune.BMP is a device whose writes become
 // the parts of a Blob: the copy is made once, from the program's own buffer.
 // options:
-//   memoire   the WebAssembly.Memory that it runs in (atelier()), or none
+//   memoire   the WebAssembly.Memory that it runs in (memoireGardee()), or none
 //             for one of its own
 //   signal    an AbortSignal: once aborted, its reads fail, so that it ends
 //             soon, and its memory is free for the next run

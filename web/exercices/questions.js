@@ -26,7 +26,7 @@ export function faitsDeLImage(premiers, tailleFichier, tailleMaximale = MAXIMUM)
 // The same once the program has run, and printed `texte`: near its memory's
 // limit, only the run tells whether the size could be had. Null where
 // nothing changes.
-export function apresLaCourse(faits, texte) {
+export function apresLExecution(faits, texte) {
   const refuse = faits.refuse || !texte.includes("Taille du fichier");
   const sansCopie = faits.sansCopie || texte.includes("erreur");
   if (refuse === faits.refuse && sansCopie === faits.sansCopie) return null;
@@ -324,8 +324,8 @@ const etatApresChargement = {
   horsSujet: () => null,
   juger(r, f, o) {
     for (const nom of ["taillefichier", "offset"]) {
-      const lu = lireEntier(r[nom]);
-      if (lu.erreur) return invalide(`${nom}\u00a0: ${lu.erreur}`);
+      const entier = lireEntier(r[nom]);
+      if (entier.erreur) return invalide(`${nom}\u00a0: ${entier.erreur}`);
     }
     if (!o.pas) return ATTENTE(this.etape, o.auPas);
     const valeur = (nom) => valeurNommee(o.pas.etat, nom).nombre;
@@ -358,8 +358,8 @@ const octetApresColoration = {
   horsSujet: (f) => (f.sansCopie ? "Le programme écrira «\u00a0erreur\u00a0»\u00a0: filecontent restera nul, et cette question " +
     "ne s'y applique pas." : null),
   juger(r, f, o) {
-    const lu = lireEntier(r.valeur);
-    if (lu.erreur) return invalide(lu.erreur);
+    const entier = lireEntier(r.valeur);
+    if (entier.erreur) return invalide(entier.erreur);
     if (!o.pas) return ATTENTE(this.etape, o.auPas);
     const g = o.pas.groupes;
     if (!g || g.apres.length < 2) return invalide("colorer_image n'a laissé aucun octet à offset + 1 dans le tampon\u00a0: il n'y a rien à vérifier.");

@@ -6,74 +6,74 @@
 // core's channel.
 import { SUJETS, dernier, suivre } from "../noyau/canal.js";
 import { element } from "../noyau/rendu.js";
-import { lireSource } from "../noyau/main_cpp.js";
+import { lireMainCpp } from "../noyau/main_cpp.js";
 import { TEXTE_MAIN } from "../noyau/texte_main.js";
-import { EXERCICES, NUMEROS, apresLaCourse, lireLien } from "./questions.js";
+import { EXERCICES, NUMEROS, apresLExecution, lireLien } from "./questions.js";
 
-const FERMENT = Object.fromEntries(lireSource(TEXTE_MAIN).etapes.map((e) => [e.nom, e.ferme]));
+const FERMENT = Object.fromEntries(lireMainCpp(TEXTE_MAIN).etapes.map((e) => [e.nom, e.ferme]));
 
-// `lancer()`: the page's, which runs the program on the picture waiting;
+// `executer()`: the page's, which runs the program on the picture waiting;
 // `echantillons()`: a new row of the samples' buttons. Gives { ouverte(),
-// proposer(faits, nom), couru(texte), effacer() } for the page.
-export function sectionExercices({ lancer, echantillons }) {
+// proposer(faits, nom), executee(texte), effacer() } for the page.
+export function sectionExercices({ executer, echantillons }) {
   const contenu = document.getElementById("exercices-contenu");
   const accueil = [...contenu.childNodes];
-  // course: "attente" until "Lancer le programme", "tourne", then "finie"
+  // execution: "attente" until "Lancer le programme", "tourne", then "finie"
   // or "arretee" (a run that stopped before its end).
-  const etat = { ouverte: false, seul: null, indices: true, faits: null, nom: "", course: "attente", pas: new Map(), blocs: [] };
-  const o = actionsDeLaTete(contenu, etat, { lancer, echantillons });
+  const section = { ouverte: false, seul: null, indices: true, faits: null, nom: "", execution: "attente", pas: new Map(), blocs: [] };
+  const o = actionsDeLaTete(contenu, section, { executer, echantillons });
   // `garder`: the answers typed and their verdicts stay, the picture being the same.
   const tout = (garder = true) => {
-    montrerLaTete(contenu, etat, o);
-    montrerLesExercices(contenu, etat, o, garder);
+    montrerLaTete(contenu, section, o);
+    montrerLesExercices(contenu, section, o, garder);
   };
   document.getElementById("exercices-ouvrir").addEventListener("click", () => {
-    etat.ouverte = true;
+    section.ouverte = true;
     tout();
     // On the words, not a button: the key that opened it must not press one.
     enTete(contenu);
   });
-  suivreLesLiens(contenu, etat, tout);
-  suivreLePas(etat);
+  suivreLesLiens(contenu, section, tout);
+  suivreLePas(section);
   return {
-    ouverte: () => etat.ouverte,
+    ouverte: () => section.ouverte,
     // A picture chosen, the program not run yet: `faits` faitsDeLImage()'s.
     proposer(faits, nom) {
-      Object.assign(etat, { faits, nom, course: "attente" });
-      etat.pas.clear();
-      if (etat.ouverte) tout(false);
+      Object.assign(section, { faits, nom, execution: "attente" });
+      section.pas.clear();
+      if (section.ouverte) tout(false);
     },
     // The run over: `texte` its console's, or null where it stopped first.
-    couru(texte) {
-      etat.course = texte === null ? "arretee" : "finie";
-      const apres = texte !== null && etat.faits && apresLaCourse(etat.faits, texte);
-      if (apres) etat.faits = apres;
-      if (!etat.ouverte) return;
+    executee(texte) {
+      section.execution = texte === null ? "arretee" : "finie";
+      const apres = texte !== null && section.faits && apresLExecution(section.faits, texte);
+      if (apres) section.faits = apres;
+      if (!section.ouverte) return;
       if (apres) tout();
-      else montrerLaTete(contenu, etat, o);
+      else montrerLaTete(contenu, section, o);
     },
     effacer() {
-      Object.assign(etat, { faits: null, nom: "", course: "attente" });
-      etat.pas.clear();
-      if (etat.ouverte) tout(false);
+      Object.assign(section, { faits: null, nom: "", execution: "attente" });
+      section.pas.clear();
+      if (section.ouverte) tout(false);
       else contenu.replaceChildren(...accueil);
     },
   };
 }
 
 // What the section's head does: run the program on the picture waiting
-// (the page's `lancer`), offer the samples, and show every exercise again.
-function actionsDeLaTete(contenu, etat, { lancer, echantillons }) {
+// (the page's `executer`), offer the samples, and show every exercise again.
+function actionsDeLaTete(contenu, section, { executer, echantillons }) {
   const o = {
     echantillons,
-    lancer() {
-      etat.course = "tourne";
-      montrerLaTete(contenu, etat, o);
-      lancer();
+    executer: () => {
+      section.execution = "tourne";
+      montrerLaTete(contenu, section, o);
+      executer();
     },
     voirTout() {
-      etat.seul = null;
-      montrerLeSeul(contenu, etat);
+      section.seul = null;
+      montrerLeSeul(contenu, section);
       contenu.querySelector(".exercice h3")?.focus();
       // The link followed again must show its exercise again.
       try {
@@ -89,14 +89,14 @@ function actionsDeLaTete(contenu, etat, { lancer, echantillons }) {
 // A link to one exercise (#exercice=N), at the page's start and whenever
 // the address changes, opens the section on it alone; `tout()` shows the
 // section anew.
-function suivreLesLiens(contenu, etat, tout) {
+function suivreLesLiens(contenu, section, tout) {
   const suivreLeLien = () => {
     const lien = lireLien(location.hash);
     if (!lien) return;
-    const neuve = !etat.ouverte || lien.indices !== etat.indices;
-    Object.assign(etat, { ouverte: true, seul: lien.numero, indices: lien.indices });
+    const neuve = !section.ouverte || lien.indices !== section.indices;
+    Object.assign(section, { ouverte: true, seul: lien.numero, indices: lien.indices });
     if (neuve) tout();
-    else montrerLeSeul(contenu, etat);
+    else montrerLeSeul(contenu, section);
     const titre = document.querySelector(`#exercice-${lien.numero} h3`);
     titre?.scrollIntoView({ block: "start" });
     const ou = document.activeElement;
@@ -116,41 +116,41 @@ function enTete(contenu) {
 
 // What each stage of the learner's stepped run left, by the stage's name;
 // a part that waits for one is judged once it comes.
-function suivreLePas(etat) {
+function suivreLePas(section) {
   suivre(SUJETS.pasFait, (fait) => {
     if (!fait) {
-      etat.pas.clear();
+      section.pas.clear();
       return;
     }
-    etat.pas.set(fait.nom, fait);
-    for (const b of etat.blocs) if (b.exercice.etape === fait.nom && b.enAttente) b.verifier();
+    section.pas.set(fait.nom, fait);
+    for (const b of section.blocs) if (b.exercice.etape === fait.nom && b.enAttente) b.verifier();
   });
 }
 
 // The head: the samples, or the button that runs the program, or how the
 // run goes and what to do once it is over.
-function montrerLaTete(contenu, etat, { lancer, echantillons }) {
+function montrerLaTete(contenu, section, { executer, echantillons }) {
   const focus = contenu.contains(document.activeElement);
   const tete = element("div", { class: "tete" });
   const dire = (texte) => tete.append(element("p", {}, texte));
-  if (!etat.faits) {
+  if (!section.faits) {
     dire("Choisissez une image BMP plus haut, ou prenez l'un de ces exemples\u00a0: les questions porteront sur elle.");
     tete.append(echantillons());
-  } else if (etat.course === "attente") {
+  } else if (section.execution === "attente") {
     const bouton = element("button", { type: "button", id: "exercices-lancer" }, "Lancer le programme");
-    bouton.addEventListener("click", () => lancer());
-    dire(`Le programme n'a pas encore tourné sur ${etat.nom}\u00a0: «\u00a0Tous les octets\u00a0» montre ses octets. ` +
+    bouton.addEventListener("click", () => executer());
+    dire(`Le programme n'a pas encore tourné sur ${section.nom}\u00a0: «\u00a0Tous les octets\u00a0» montre ses octets. ` +
       "Répondez d'abord, puis lancez le programme, et regardez ce qu'il a fait.");
     tete.append(element("p", {}, bouton));
-  } else if (etat.course === "tourne") {
-    dire(`Le programme tourne sur ${etat.nom}…`);
-  } else if (etat.course === "arretee") {
-    dire(`Le programme s'est arrêté avant la fin sur ${etat.nom}\u00a0: choisissez une autre image, ou un exemple.`);
+  } else if (section.execution === "tourne") {
+    dire(`Le programme tourne sur ${section.nom}…`);
+  } else if (section.execution === "arretee") {
+    dire(`Le programme s'est arrêté avant la fin sur ${section.nom}\u00a0: choisissez une autre image, ou un exemple.`);
   } else {
-    dire(`Le programme a tourné sur ${etat.nom}\u00a0: comparez vos réponses à ce qu'il a fait. Choisissez une autre ` +
+    dire(`Le programme a tourné sur ${section.nom}\u00a0: comparez vos réponses à ce qu'il a fait. Choisissez une autre ` +
       "image, ou un exemple, pour recommencer.");
   }
-  if (!etat.indices) dire("Sans indices\u00a0: une réponse fausse est dite fausse, sans l'indice de l'erreur qu'elle montre.");
+  if (!section.indices) dire("Sans indices\u00a0: une réponse fausse est dite fausse, sans l'indice de l'erreur qu'elle montre.");
   const avant = contenu.querySelector(".tete");
   if (avant) avant.replaceWith(tete);
   else contenu.replaceChildren(tete);
@@ -160,23 +160,23 @@ function montrerLaTete(contenu, etat, { lancer, echantillons }) {
 // The exercises on the picture, after the head, each shown unless a link
 // asked for one alone; with `garder`, what was typed and said in those that
 // are still asked.
-function montrerLesExercices(contenu, etat, { voirTout }, garder) {
+function montrerLesExercices(contenu, section, { voirTout }, garder) {
   const focus = contenu.contains(document.activeElement);
   const tete = contenu.querySelector(".tete");
   const avant = garder ? reponsesDe(contenu) : new Map();
-  etat.blocs = [];
+  section.blocs = [];
   const blocs = [];
-  for (const numero of etat.faits ? NUMEROS : []) {
-    const bloc = blocDExercice(numero, etat);
-    etat.blocs.push(...bloc.parties);
+  for (const numero of section.faits ? NUMEROS : []) {
+    const bloc = blocDExercice(numero, section);
+    section.blocs.push(...bloc.parties);
     blocs.push(bloc.element);
   }
   const tous = element("button", { type: "button" }, "Voir tous les exercices");
   tous.addEventListener("click", voirTout);
   contenu.replaceChildren(tete, ...blocs, element("p", { class: "voir-tout" }, tous));
   remettre(contenu, avant);
-  for (const b of etat.blocs) b.enAttente = Boolean(b.element.querySelector(".verdict.attente"));
-  montrerLeSeul(contenu, etat);
+  for (const b of section.blocs) b.enAttente = Boolean(b.element.querySelector(".verdict.attente"));
+  montrerLeSeul(contenu, section);
   if (focus && !contenu.contains(document.activeElement)) enTete(contenu);
 }
 
@@ -197,18 +197,18 @@ function remettre(contenu, reponses) {
   }
 }
 
-function montrerLeSeul(contenu, etat) {
-  for (const e of contenu.querySelectorAll(".exercice")) e.hidden = etat.seul !== null && e.id !== `exercice-${etat.seul}`;
-  contenu.querySelector(".voir-tout").hidden = etat.seul === null || !etat.faits;
+function montrerLeSeul(contenu, section) {
+  for (const e of contenu.querySelectorAll(".exercice")) e.hidden = section.seul !== null && e.id !== `exercice-${section.seul}`;
+  contenu.querySelector(".voir-tout").hidden = section.seul === null || !section.faits;
 }
 
 // Exercise `numero`, its parts each with its fields, "Vérifier", "Voir la
 // réponse" and its verdict.
-function blocDExercice(numero, etat) {
+function blocDExercice(numero, section) {
   const parties = EXERCICES.filter((e) => e.numero === numero);
   const titre = parties.length > 1 ? "L'état du programme, pas à pas" : parties[0].titre;
   const id = `exercice-${numero}`;
-  const blocs = parties.map((e) => partie(e, etat, parties.length > 1));
+  const blocs = parties.map((e) => partie(e, section, parties.length > 1));
   return {
     element: element("div", { class: "exercice", id, role: "group", "aria-labelledby": `${id}-titre` },
       element("h3", { id: `${id}-titre`, tabindex: "-1" }, `Exercice ${numero}\u00a0: ${titre}`), ...blocs.map((b) => b.element)),
@@ -219,22 +219,22 @@ function blocDExercice(numero, etat) {
 // One part: where it does not apply, why; otherwise its question, fields
 // and buttons. verifier() judges what is entered; `enAttente` while its
 // answer waits for its stage in "Pas à pas".
-function partie(e, etat, sousTitre) {
+function partie(e, section, sousTitre) {
   const cle = `${e.numero}${e.partie ?? ""}`;
   const tete = sousTitre ? [element("h4", {}, `${e.partie}) ${e.titre}`)] : [];
-  const non = e.horsSujet(etat.faits);
+  const non = e.horsSujet(section.faits);
   if (non) return { exercice: e, element: element("div", { class: "partie" }, ...tete, element("p", {}, non)), verifier() {} };
   const champs = e.champs.map((c) => champDe(c, `ex-${cle}-${c.nom}`));
   const verdict = element("p", { class: "verdict", role: "status", id: `ex-${cle}-verdict` });
   const reponse = element("p", { class: "reponse", id: `ex-${cle}-reponse`, hidden: "" });
-  const options = () => ({ indices: etat.indices, pas: etat.pas.get(e.etape), auPas: etat.course === "finie",
+  const options = () => ({ indices: section.indices, pas: section.pas.get(e.etape), auPas: section.execution === "finie",
     ferme: (FERMENT[e.etape] ?? []).includes("blueBMPfile") });
   const p = {
     exercice: e,
     enAttente: false,
     verifier() {
       const valeurs = Object.fromEntries(champs.map((c) => [c.nom, c.valeur()]));
-      const v = e.juger(valeurs, etat.faits, options());
+      const v = e.juger(valeurs, section.faits, options());
       p.enAttente = Boolean(v.attente);
       verdict.className = `verdict ${v.juste ? "juste" : v.attente ? "attente" : v.invalide ? "invalide" : "faux"}`;
       verdict.textContent = v.texte;
@@ -244,7 +244,7 @@ function partie(e, etat, sousTitre) {
   verifier.addEventListener("click", () => p.verifier());
   const voir = element("button", { type: "button", id: `ex-${cle}-voir`, "aria-controls": reponse.id }, "Voir la réponse");
   voir.addEventListener("click", () => {
-    reponse.textContent = e.reponse(etat.faits, options());
+    reponse.textContent = e.reponse(section.faits, options());
     reponse.hidden = false;
   });
   for (const c of champs) c.surEntree?.(() => p.verifier());

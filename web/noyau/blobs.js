@@ -54,7 +54,7 @@ export async function rassembler(source, longueur) {
 }
 
 // The next `n` bytes of a blob at each call, fewer at its end.
-export function suite(blob) {
+export function octetsSuivants(blob) {
   const source = morceaux(blob)[Symbol.asyncIterator]();
   let reste = new Uint8Array(0);
   return async (n) => {
@@ -80,7 +80,7 @@ export function suite(blob) {
 // (WebKitGTK's stream of a Blob made on the page comes in one chunk of its
 // whole size), and on the page's thread `pause` gives it a turn between two.
 export async function changees(fichier, copie, signal = null, pause = () => null) {
-  const avant = suite(fichier);
+  const avant = octetsSuivants(fichier);
   let n = 0;
   for (let k = 0; k < copie.size; k += TRANCHE) {
     const apres = new Uint8Array(await copie.slice(k, k + TRANCHE).arrayBuffer());

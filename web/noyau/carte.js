@@ -1,6 +1,6 @@
 // What each byte of a file is, and which bytes each pixel is, as pure
-// functions: the page's view of all the bytes (octets/vue.js) and its words
-// (octets/mots.js) rest on them, and the lesson. The format itself is bmp.js's.
+// functions: the page's view of all the bytes (octets/section.js) and its words
+// (octets/description_des_octets.js) rest on them, and the lesson. The format itself is bmp.js's.
 import { ENTETES, champsDesEntetes, lignes, lireEntete, masquesDe, sansCompression, tableDesCouleurs } from "./bmp.js";
 
 // The kinds of byte, in the order of the legend.

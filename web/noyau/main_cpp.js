@@ -19,7 +19,7 @@ export const valeurNommee = (etat, nom) => etat.find((v) => v.nom === nom)?.vale
 //              debut, fin (the lines of its definition), appel (the line
 //              of the call), ferme, libere (the names that it passes to
 //              fclose and to free) }
-export function lireSource(texte) {
+export function lireMainCpp(texte) {
   const lignes = texte.replace(/\n$/, "").split("\n");
   const variables = [];
   lignes.forEach((ligne, i) => {

@@ -13,18 +13,18 @@ import { ILLISIBLE, appeler, preparerLesTravailleurs } from "../execution/messag
 import { executerLeProgramme } from "../execution/programme.js";
 import { faitsDeLImage } from "../exercices/questions.js";
 import { sectionExercices } from "../exercices/section.js";
-import { sectionExplication } from "../explication/vue.js";
+import { sectionExplication } from "../explication/section.js";
 import { sectionMaCopie } from "../ma_copie/section.js";
-import { vueDesOctets } from "../octets/vue.js";
-import { sectionPasAPas } from "../pas_a_pas/vue.js";
-import { montrerLaCourse } from "./resultats.js";
+import { sectionTousLesOctets } from "../octets/section.js";
+import { sectionPasAPas } from "../pas_a_pas/section.js";
+import { montrerLeResultat } from "./resultats.js";
 
 // The page's elements, and its sections once made.
 const elements = {};
 const sections = {};
 // The run shown: its AbortController, which a new choice aborts, and its
 // copy's blob: URL, which the next run releases.
-let tourAffiche = new AbortController();
+let arretDeLExecution = new AbortController();
 let adresseDeLaCopie = null;
 // With the exercises open, the run of the file chosen, until it is started.
 let enAttente = null;
@@ -42,7 +42,7 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   const par = (id) => document.getElementById(id);
   Object.assign(elements, {
     entree: par("fichier"),
-    etat: par("etat"),
+    statut: par("statut"),
     avancement: par("avancement"),
     journal: par("console"),
     lienCopie: par("copie"),
@@ -55,13 +55,13 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   // Each worker starts from the page's own script.
   const adresse = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
   preparerLesTravailleurs(fabrique, { initiale: Number(initiale), maximale: Number(maximale) }, () => new Worker(adresse));
-  sections.octets = vueDesOctets(elements.cadres);
+  sections.octets = sectionTousLesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
   sections.pasAPas = sectionPasAPas();
   preparerLesEchantillons(fabriqueDEchantillons);
   par("echantillons").replaceChildren(rangeeDEchantillons());
   sections.maCopie = sectionMaCopie();
-  sections.exercices = sectionExercices({ lancer: () => enAttente?.(), echantillons: rangeeDEchantillons });
+  sections.exercices = sectionExercices({ executer: () => enAttente?.(), echantillons: rangeeDEchantillons });
   prendreLesFichiers();
 }
 
@@ -111,32 +111,32 @@ function oublierLExemple() {
 
 // The status line, and its progress bar: `fait` from 0 to 1, or null for
 // a bar that only says that something is going on.
-function dire(texte, fait = null) {
-  elements.etat.textContent = texte;
+function direLeStatut(texte, fait = null) {
+  elements.statut.textContent = texte;
   elements.avancement.hidden = false;
   if (fait === null) elements.avancement.removeAttribute("value");
   else elements.avancement.value = fait;
 }
 
-function finir(texte) {
+function finirLeStatut(texte) {
   elements.avancement.hidden = true;
-  elements.etat.textContent = texte;
+  elements.statut.textContent = texte;
 }
 
 // What the run says of itself (executerLeProgramme()), in the status line.
 function annoncer(fichier, quoi, lu, sur) {
-  if (quoi === "demarrage") dire("Démarrage du programme…");
-  else if (quoi === "lecture") dire(`Lecture de ${fichier.name}…`, lu === undefined ? null : lu / sur);
-  else if (quoi === "tourne") dire("Le programme tourne…");
-  else dire("Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…");
+  if (quoi === "demarrage") direLeStatut("Démarrage du programme…");
+  else if (quoi === "lecture") direLeStatut(`Lecture de ${fichier.name}…`, lu === undefined ? null : lu / sur);
+  else if (quoi === "tourne") direLeStatut("Le programme tourne…");
+  else direLeStatut("Le programme tourne sur la page même, qui ne répond plus jusqu'à la fin…");
 }
 
 // 2. A file chosen: the run going on ended, what it showed cleared; then
 // the program runs on it, or it waits where the exercises are open.
 function choisir(fichier) {
-  tourAffiche.abort();
-  tourAffiche = new AbortController();
-  const { signal } = tourAffiche;
+  arretDeLExecution.abort();
+  arretDeLExecution = new AbortController();
+  const { signal } = arretDeLExecution;
   enAttente = null;
   sections.pasAPas.arreter();
   if (adresseDeLaCopie) URL.revokeObjectURL(adresseDeLaCopie);
@@ -148,34 +148,34 @@ function choisir(fichier) {
   sections.exercices.effacer();
   sections.maCopie.proposer(fichier);
   if (sections.exercices.ouverte()) attendre(fichier, signal);
-  else lancer(fichier, signal);
+  else executer(fichier, signal);
 }
 
 // The file's bytes in "Tous les octets" and the exercises on it, until
 // "Lancer le programme".
 async function attendre(fichier, signal) {
-  sections.explication.dire([{ texte: "Le programme n'a pas encore tourné\u00a0: il attend «\u00a0Lancer le programme\u00a0», " +
+  sections.explication.ecrire([{ texte: "Le programme n'a pas encore tourné\u00a0: il attend «\u00a0Lancer le programme\u00a0», " +
     "dans «\u00a0Exercices\u00a0»." }]);
   let premiers;
   try {
     premiers = new Uint8Array(await fichier.slice(0, STRUCTURE).arrayBuffer());
   } catch {
-    if (!signal.aborted) finir(`Impossible de lire ${fichier.name}.`);
+    if (!signal.aborted) finirLeStatut(`Impossible de lire ${fichier.name}.`);
     return;
   }
   if (signal.aborted) return;
   enAttente = () => {
     enAttente = null;
-    lancer(fichier, signal);
+    executer(fichier, signal);
   };
   sections.exercices.proposer(faitsDeLImage(premiers, fichier.size, tailleMaximale), fichier.name);
-  finir(`${fichier.name} attend le programme\u00a0: répondez aux exercices, puis lancez-le.`);
+  finirLeStatut(`${fichier.name} attend le programme\u00a0: répondez aux exercices, puis lancez-le.`);
   await sections.octets.montrer(fichier, new Blob([]), true, null, signal);
 }
 
 // 3. Run the program on `fichier`.
-async function lancer(fichier, signal) {
-  sections.explication.dire([{ texte: "Le programme n'a pas encore fini." }]);
+async function executer(fichier, signal) {
+  sections.explication.ecrire([{ texte: "Le programme n'a pas encore fini." }]);
   let fin;
   try {
     annoncer(fichier, "demarrage");
@@ -184,36 +184,36 @@ async function lancer(fichier, signal) {
   } catch (e) {
     if (signal.aborted) return;
     if (e === ILLISIBLE) {
-      finir(`Impossible de lire ${fichier.name}.`);
-      sections.explication.dire([{ texte: "Le navigateur n'a pas pu lire ce fichier\u00a0: il a peut-être été déplacé ou effacé " +
+      finirLeStatut(`Impossible de lire ${fichier.name}.`);
+      sections.explication.ecrire([{ texte: "Le navigateur n'a pas pu lire ce fichier\u00a0: il a peut-être été déplacé ou effacé " +
         "depuis qu'il a été choisi. Le programme n'a rien lu, et n'a rien écrit." }]);
     } else {
-      finir("Le programme s'est arrêté avant la fin.");
-      sections.explication.dire([{ texte: "Le programme s'est arrêté avant d'écrire sa copie\u00a0: il n'y a rien à expliquer." }]);
+      finirLeStatut("Le programme s'est arrêté avant la fin.");
+      sections.explication.ecrire([{ texte: "Le programme s'est arrêté avant d'écrire sa copie\u00a0: il n'y a rien à expliquer." }]);
     }
-    sections.exercices.couru(null);
+    sections.exercices.executee(null);
     return;
   }
   if (signal.aborted) return;
   adresseDeLaCopie = URL.createObjectURL(fin.copie);
-  await montrer({ ...fin, fichier, adresse: adresseDeLaCopie }, signal);
+  await montrerLExecution({ ...fin, fichier, adresse: adresseDeLaCopie }, signal);
   if (signal.aborted) return;
   sections.pasAPas.proposer(fichier);
-  sections.exercices.couru(fin.texte);
+  sections.exercices.executee(fin.texte);
 }
 
 // 4. What came of the run, then what each section makes of it.
-async function montrer(course, signal) {
-  const gardee = await montrerLaCourse(elements, course, { cote, dire }, signal);
+async function montrerLExecution(execution, signal) {
+  const gardee = await montrerLeResultat(elements, execution, { cote, direLeStatut }, signal);
   if (gardee === null) return;
-  const { fichier, copie, texte } = course;
+  const { fichier, copie, texte } = execution;
   await sections.octets.montrer(fichier, copie, gardee, texte, signal);
   if (signal.aborted) return;
-  dire("Explication de ce que le programme a fait…");
+  direLeStatut("Explication de ce que le programme a fait…");
   try {
-    await sections.explication.montrer({ ...course, gardee }, signal);
+    await sections.explication.montrer({ ...execution, gardee }, signal);
   } catch {
-    if (!signal.aborted) sections.explication.dire([{ texte: `La page n'a pas pu relire ${fichier.name} ou sa copie.` }]);
+    if (!signal.aborted) sections.explication.ecrire([{ texte: `La page n'a pas pu relire ${fichier.name} ou sa copie.` }]);
   }
-  if (!signal.aborted) finir(`Terminé\u00a0: ${fichier.name} traité.`);
+  if (!signal.aborted) finirLeStatut(`Terminé\u00a0: ${fichier.name} traité.`);
 }

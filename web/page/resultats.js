@@ -9,12 +9,12 @@ import { appeler } from "../execution/messages.js";
 // The console text, the copy offered, and both pictures drawn into
 // `elements.cadres`, at most `cote` pixels a side; `dire` the status line.
 // Gives whether the browser kept the copy, or null on a new choice.
-export async function montrerLaCourse(elements, { fichier, texte, copie, images, parLaPage, adresse }, { cote, dire }, signal) {
+export async function montrerLeResultat(elements, { fichier, texte, copie, images, parLaPage, adresse }, { cote, direLeStatut }, signal) {
   elements.journal.textContent = texte;
-  if (copie.size > 0) dire("Remise de la copie au navigateur…");
+  if (copie.size > 0) direLeStatut("Remise de la copie au navigateur…");
   const gardee = await offrir(copie, elements.lienCopie, adresse, signal);
   if (signal.aborted) return null;
-  dire("Dessin des images…");
+  direLeStatut("Dessin des images…");
   const [originale, copiee] = await completer([fichier, copie], images, parLaPage, cote, signal);
   if (signal.aborted) {
     for (const image of [originale, copiee]) if (image instanceof ImageBitmap) image.close();

@@ -1,10 +1,10 @@
 // A stepped run ("Pas à pas"): the program in an instance of its own whose
 // main does not run. Its stages, in the order that main calls them in
-// main.cpp (lireSource), are called one at a time through wasm/pas_a_pas.cpp,
+// main.cpp (lireMainCpp), are called one at a time through wasm/pas_a_pas.cpp,
 // and after each one the state is read from its memory
 // (etat_du_programme.js).
 import { GROUPES } from "../noyau/groupes.js";
-import { TAMPON, lireSource, valeurNommee } from "../noyau/main_cpp.js";
+import { TAMPON, lireMainCpp, valeurNommee } from "../noyau/main_cpp.js";
 import { copieDe, instancier, texteDe } from "../execution/programme.js";
 import { lireEtat, lireTable } from "./etat_du_programme.js";
 
@@ -13,7 +13,7 @@ import { lireEtat, lireTable } from "./etat_du_programme.js";
 // run; `texteMain` is main.cpp's text. options: { enOctets, memoire, signal }
 // as for instancier(). Gives the state before the first stage, and suivante(),
 // which calls the next stage and gives what it leaves:
-//   numero    the stage's index in lireSource().etapes
+//   numero    the stage's index in lireMainCpp().etapes
 //   etat      lireEtat() after it
 //   sortie    all that has reached standard output, as text
 //   attente   what standard output holds and has not written yet
@@ -27,7 +27,7 @@ import { lireEtat, lireTable } from "./etat_du_programme.js";
 export async function commencerPas(fabrique, texteMain, fichier, source, options) {
   const { programme, sortie, parties, panne } = await instancier(fabrique, fichier.size, source,
     { enOctets: options.enOctets, memoire: options.memoire, signal: options.signal });
-  const { etapes, variables } = lireSource(texteMain);
+  const { etapes, variables } = lireMainCpp(texteMain);
   programme._pas_commencer();
   const table = lireTable(programme.HEAPU8, programme._pas_etat(), programme._pas_variables());
   const liberes = [];
@@ -82,7 +82,7 @@ function groupesApres(memoire, etat, { pointeur, longueur, octets: avant }) {
   return { debut, taille: longueur, avant: avant.slice(debut, fin), apres: apres.slice(debut, fin), changes };
 }
 
-// A stepped run that keeps its memory (atelier()) until it ends: at its
+// A stepped run that keeps its memory (memoireGardee()) until it ends: at its
 // last stage, on a failure, or once `signal` is aborted and no stage runs.
 // Gives `pas` (commencerPas()'s) with `fin`, a promise of that end; once
 // ended, it calls no stage, as its memory may be another run's.

@@ -1,6 +1,6 @@
 // The program's state as its memory holds it, for "Pas à pas": each variable
 // read where wasm/pas_a_pas.cpp says that it lies, over as many bytes as it
-// says, as its type in main.cpp says (lireSource). Nothing is worked out.
+// says, as its type in main.cpp says (lireMainCpp). Nothing is worked out.
 import { TAMPON, valeurNommee } from "../noyau/main_cpp.js";
 
 // How many bytes of the buffer the state shows, at most.
@@ -18,7 +18,7 @@ export function lireTable(memoire, adresse, nombre) {
 }
 
 // Each variable of `table` with its type and line in main.cpp (`variables`,
-// from lireSource) and its value, in the table's order. A value is one of:
+// from lireMainCpp) and its value, in the table's order. A value is one of:
 //   { pointeur }          an address, 0 for nullptr
 //   { texte }             a char array, up to its first zero byte
 //   { octets }            an unsigned char array, its bytes

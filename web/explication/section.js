@@ -1,22 +1,22 @@
 // The section "Ce que le programme a lu et écrit" on the page: after a run,
 // the facts gathered from the file and the copy that the page holds, said
-// as mots.js says them.
+// as explication.js says them.
 import { ENTETES, lireEntete } from "../noyau/bmp.js";
 import { GROUPES } from "../noyau/groupes.js";
 import { rendre } from "../noyau/rendu.js";
 import { appeler } from "../execution/messages.js";
 import { compterLesChangements } from "./comptage.js";
-import { aCompter, expliquer } from "./mots.js";
+import { aCompter, expliquer } from "./explication.js";
 
 const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
 
 // `memoire`: the program's memory limit, as the page states it. Gives
-// dire(blocs), which puts a description in the section, and montrer().
+// ecrire(blocs), which puts a description in the section, and montrer().
 export function sectionExplication(memoire) {
   const contenu = document.getElementById("explication-contenu");
-  const dire = (blocs) => contenu.replaceChildren(...rendre(blocs));
+  const ecrire = (blocs) => contenu.replaceChildren(...rendre(blocs));
   return {
-    dire,
+    ecrire,
     // What the program read and wrote, from the file and the copy. A
     // refused copy cannot be read: its bytes are then left out. The count of
     // the changed bytes follows once it is made, in another worker where
@@ -34,11 +34,11 @@ export function sectionExplication(memoire) {
         faits.apres = await octetsDe(copie, entete.debut, fin);
       }
       if (signal.aborted) return;
-      dire(expliquer(faits));
+      ecrire(expliquer(faits));
       if (!compter) return;
       faits.changes = (await appeler("aide", compterLesChangements, [fichier, copie],
         { signal, ici: parLaPage ? "toujours" : "sinon" })).changes;
-      if (faits.changes !== null && !signal.aborted) dire(expliquer(faits));
+      if (faits.changes !== null && !signal.aborted) ecrire(expliquer(faits));
     },
   };
 }

@@ -30,7 +30,7 @@ export function expliquer(faits) {
   if (tailleCopie > 0) blocs.push(...groupes(faits));
   // An empty file has said it all above.
   if (tailleFichier > 0) {
-    blocs.push({ titre: "La taille du fichier" }, { texte: tailles(tailleFichier, entete.taille) });
+    blocs.push({ titre: "La taille du fichier" }, { texte: lesTaillesEnMots(tailleFichier, entete.taille) });
     blocs.push({ titre: "Ce que dit l'en-tête de l'image" }, ...enteteImage(entete.image, tailleCopie));
   }
   return blocs;
@@ -81,7 +81,7 @@ function pourquoiErreur({ texte, entete: { taille, debut }, memoire }) {
     "Il écrit «\u00a0erreur\u00a0» et une copie vide\u00a0; installé sur un ordinateur, le programme irait jusqu'au bout.";
 }
 
-function tailles(reelle, declaree) {
+function lesTaillesEnMots(reelle, declaree) {
   if (reelle === declaree) return `Le fichier fait ${octets(reelle)}, autant que son en-tête en déclare.`;
   const debut = `Le fichier fait ${octets(reelle)}, mais son en-tête en déclare ${nombre(declaree)}\u00a0: `;
   if (reelle < declaree) return `${debut}le programme a rempli le reste de la copie de zéros, ` +

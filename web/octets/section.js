@@ -4,7 +4,7 @@
 // the ways in from the pictures (pixels.js) and from any table whose rows
 // stand for bytes (noyau/rendu.js makes their buttons, SUJETS.voirOctets);
 // the bytes chosen go out as SUJETS.octetsChoisis. Its words are
-// mots.js's. The bytes are read from the file and the copy a block at a
+// description_des_octets.js's. The bytes are read from the file and the copy a block at a
 // time as their lines come into sight.
 import { STRUCTURE } from "../noyau/bmp.js";
 import { SUJETS, publier, suivre } from "../noyau/canal.js";
@@ -16,7 +16,7 @@ import { MOTS_DES_SORTES } from "../noyau/carte_mots.js";
 import {
   MOTS_DE_LA_SECTION, OCTETS_DANS_LA_TABLE, annonceOctet, annoncePixel, lesLignes, lirePosition, octetChoisi, pixelChoisi,
   plageChoisie, sansCopie,
-} from "./mots.js";
+} from "./description_des_octets.js";
 import { pixelsCliquables } from "./pixels.js";
 
 // Bytes read at a time, and the blocks kept of each Blob.
@@ -25,7 +25,7 @@ const BLOCS_GARDES = 64;
 
 const lireOctets = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
 
-export function vueDesOctets(cadres) {
+export function sectionTousLesOctets(cadres) {
   const contenu = document.getElementById("octets-contenu");
   const accueil = [...contenu.childNodes]; // what it says before any run
   let vue = null; // the run shown
@@ -53,7 +53,7 @@ export function vueDesOctets(cadres) {
       vue?.detruire();
       publier(SUJETS.octetsChoisis, null); // the new grid has none chosen
       try {
-        vue = vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres });
+        vue = vueDUneExecution({ fichier, copie, gardee, texte, premiers, cadres });
         contenu.replaceChildren(...vue.elements);
         vue.montrer();
       } catch {
@@ -65,7 +65,7 @@ export function vueDesOctets(cadres) {
 }
 
 // The section for one run.
-function vueDUnTour({ fichier, copie, gardee, texte, premiers, cadres }) {
+function vueDUneExecution({ fichier, copie, gardee, texte, premiers, cadres }) {
   const lisible = gardee && copie.size > 0;
   const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
   const carte = carteDesOctets(premiers, fichier.size, copie.size, total);

@@ -8,9 +8,9 @@ import { enAdresse, hexa, nombre, octets } from "../noyau/nombres.js";
 import { TAMPON, valeurNommee } from "../noyau/main_cpp.js";
 
 // The lines of the source, each { numero, texte, marque, signe }: marque
-// on the lines of the stage `numero` (lireSource().etapes) and on its call
+// on the lines of the stage `numero` (lireMainCpp().etapes) and on its call
 // in main, and signe on the first of each.
-export function sourceMarquee({ lignes, etapes }, numero) {
+export function codeMarque({ lignes, etapes }, numero) {
   const { debut, fin, appel } = etapes[numero];
   return lignes.map((texte, i) => {
     const n = i + 1;
@@ -20,7 +20,7 @@ export function sourceMarquee({ lignes, etapes }, numero) {
 
 // What the marks stand for: the stage that just ran, or where `faite` is
 // false, the one about to run.
-export function legendeSource({ etapes }, numero, faite) {
+export function legendeDuCode({ etapes }, numero, faite) {
   const { nom, debut, fin, appel } = etapes[numero];
   return `Marquées d'un trait à gauche, et d'un ▶ à leur début\u00a0: la fonction ${nom} (lignes ${debut} à ${fin}), ` +
     `qui ${faite ? "vient de tourner" : "va tourner"}, et son appel dans main (ligne ${appel}).`;
@@ -57,10 +57,10 @@ function enClair({ nom, valeur: v }, fins, etat) {
 // and what the stage did. `fait` is what the stepped run gives after it
 // (commencerPas); `avant`: { precedent, the state before; sortie, the
 // console's text before; tailleFichier, the file's size }.
-export function decrirePas(source, { numero, etat, groupes: mesure, ecrits, sortie }, { precedent, sortie: sortieAvant, tailleFichier }) {
-  const etape = source.etapes[numero];
+export function decrirePas(code, { numero, etat, groupes: mesure, ecrits, sortie }, { precedent, sortie: sortieAvant, tailleFichier }) {
+  const etape = code.etapes[numero];
   const fins = {};
-  for (const e of source.etapes.slice(0, numero + 1)) for (const f of [...e.ferme, ...e.libere]) fins[f] ??= e.nom;
+  for (const e of code.etapes.slice(0, numero + 1)) for (const f of [...e.ferme, ...e.libere]) fins[f] ??= e.nom;
   const changees = [];
   const lignesEtat = etat.map((v) => {
     const texte = enClair(v, fins, etat);
