@@ -36,6 +36,9 @@ export const SANS_TRAVAILLEUR = new Error("no worker");
 export const ILLISIBLE = new Error("unreadable");
 const illisible = (raison) => /NotFound|NotReadable/.test(raison);
 const raisonDe = (e) => `${e.name}: ${e.message}`;
+// Why a call failed, from the words that the worker sent (an ECHEC with
+// `erreur` instead is the worker itself failing: travailleurDe()).
+const raisonDuTravailleur = (raison) => (illisible(raison) ? ILLISIBLE : new Error(raison));
 
 const SUITE = Symbol("suite");
 export const avecSuite = (valeur, fonctions) => ({ [SUITE]: fonctions, valeur });
@@ -137,55 +140,62 @@ export async function appeler(genre, f, args, { signal, fichier = null, annoncer
   return surLaPage(genre, f, args, { signal, annoncer });
 }
 
-// One call in worker `t`; its answers come one at a time, each awaited
+// One call in the worker of kind `genre`: { t, the worker; id; signal;
+// attente, the answer awaited, { resolve, reject }; suites, the functions
+// that its answers offer }. Its answers come one at a time, each awaited
 // before the next call of a function that it offers.
 function dansLeTravailleur(genre, nom, args, { signal, fichier, annoncer }) {
   const t = travailleurDe(genre);
   if (!t) return Promise.reject(SANS_TRAVAILLEUR);
   if (signal.aborted) return Promise.reject(signal.reason);
-  const id = ++dernierId;
-  let attente = null; // the answer awaited: { resolve, reject }
-  const demander = (message) => new Promise((resolve, reject) => {
-    if (!t.appels.has(id)) return reject(signal.reason ?? new Error("the call has ended"));
-    attente = { resolve, reject };
-    t.travailleur.postMessage({ ...message, id });
-  });
-  const finir = () => {
-    t.appels.delete(id);
-    signal.removeEventListener("abort", arreter);
+  const appel = { t, id: ++dernierId, signal, attente: null, suites: {} };
+  const surAbandon = () => arreter(appel, signal.reason);
+  appel.finir = () => {
+    t.appels.delete(appel.id);
+    signal.removeEventListener("abort", surAbandon);
   };
-  const echouer = (raison) => {
-    if (!t.appels.has(id)) return;
-    finir();
-    attente?.reject(raison);
-  };
-  function arreter() {
-    if (t.appels.has(id)) t.travailleur.postMessage({ type: ARRET, id });
-    echouer(signal.reason);
-  }
-  signal.addEventListener("abort", arreter);
-  const suites = {};
-  t.appels.set(id, (data) => {
+  signal.addEventListener("abort", surAbandon);
+  t.appels.set(appel.id, (data) => {
     if (data.type === NOUVELLE) annoncer(data.valeur);
-    else if (data.type === LIRE) {
-      envoyerLesOctets(t.travailleur, id, fichier, data, signal).catch(() => {
-        if (t.appels.has(id)) t.travailleur.postMessage({ type: ARRET, id });
-        echouer(ILLISIBLE);
-      });
-    } else if (data.type === ECHEC) echouer(data.erreur ?? (illisible(data.raison) ? ILLISIBLE : new Error(data.raison)));
-    else if (data.type === REPONSE) recevoir(data);
+    else if (data.type === LIRE) envoyerLesOctets(appel, fichier, data).catch(() => arreter(appel, ILLISIBLE));
+    else if (data.type === ECHEC) echouer(appel, data.erreur ?? raisonDuTravailleur(data.raison));
+    else if (data.type === REPONSE) recevoir(appel, data);
   });
-  // Until its Blobs are made, a new choice still ends the call.
-  const recevoir = async ({ valeur, suites: noms }) => {
-    const reponse = await rassemblerLesParties(valeur, signal);
-    if (signal.aborted) return;
-    if (noms.length === 0) finir();
-    for (const n of noms) suites[n] ??= (...a) => demander({ type: SUITE_DE, nom: n, args: a });
-    const { resolve } = attente;
-    attente = null;
-    resolve(noms.length === 0 ? reponse : { ...reponse, ...suites });
-  };
-  return demander({ type: APPEL, nom, args, limites: reglages.limites });
+  return demander(appel, { type: APPEL, nom, args, limites: reglages.limites });
+}
+
+const enCours = ({ t, id }) => t.appels.has(id);
+
+function demander(appel, message) {
+  return new Promise((resolve, reject) => {
+    if (!enCours(appel)) return reject(appel.signal.reason ?? new Error("the call has ended"));
+    appel.attente = { resolve, reject };
+    appel.t.travailleur.postMessage({ ...message, id: appel.id });
+  });
+}
+
+function echouer(appel, raison) {
+  if (!enCours(appel)) return;
+  appel.finir();
+  appel.attente?.reject(raison);
+}
+
+// Ends the call in the worker too.
+function arreter(appel, raison) {
+  if (enCours(appel)) appel.t.travailleur.postMessage({ type: ARRET, id: appel.id });
+  echouer(appel, raison);
+}
+
+// An answer, and the functions that it offers beside it. Until its Blobs
+// are made, a new choice still ends the call.
+async function recevoir(appel, { valeur, suites }) {
+  const reponse = await rassemblerLesParties(valeur, appel.signal);
+  if (appel.signal.aborted) return;
+  if (suites.length === 0) appel.finir();
+  for (const n of suites) appel.suites[n] ??= (...a) => demander(appel, { type: SUITE_DE, nom: n, args: a });
+  const { resolve } = appel.attente;
+  appel.attente = null;
+  resolve(suites.length === 0 ? reponse : { ...reponse, ...appel.suites });
 }
 
 // The answer with each field that came as parts made a Blob of them, by
@@ -208,7 +218,7 @@ async function rassemblerLesParties(valeur, signal) {
 
 // The bytes that a worker which may not read the file asks for, a chunk at
 // a time, each handed over, then an empty last one.
-async function envoyerLesOctets(travailleur, id, fichier, { debut, fin }, signal) {
+async function envoyerLesOctets({ t: { travailleur }, id, signal }, fichier, { debut, fin }) {
   // A slice of LECTURE bytes at a time: WebKitGTK reads a slice in chunks
   // that its page's thread takes in whole, and a whole picture's would hold it.
   for (let k = debut; k < fin; k += LECTURE) {
@@ -243,7 +253,8 @@ async function surLaPage(genre, f, args, { signal, annoncer }) {
       throw signal.aborted ? e : illisible(e.name) ? ILLISIBLE : e;
     }
     const suites = reponse?.[SUITE];
-    const valeur = champs(suites ? reponse.valeur : reponse, (v) => (v instanceof Parties ? new Blob(v.parties, { type: v.type }) : v));
+    const enBlob = (v) => (v instanceof Parties ? new Blob(v.parties, { type: v.type }) : v);
+    const valeur = champs(suites ? reponse.valeur : reponse, enBlob);
     if (!suites) return valeur;
     return { ...valeur, ...Object.fromEntries(Object.entries(suites).map(([n, h]) => [n, (...b) => appel(h, b)])) };
   };

@@ -54,7 +54,8 @@ export function page(fabrique, script, fabriqueDEchantillons) {
   tailleMaximale = Number(maximale);
   // Each worker starts from the page's own script.
   const adresse = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
-  preparerLesTravailleurs(fabrique, { initiale: Number(initiale), maximale: Number(maximale) }, () => new Worker(adresse));
+  const limites = { initiale: Number(initiale), maximale: Number(maximale) };
+  preparerLesTravailleurs(fabrique, limites, () => new Worker(adresse));
   sections.octets = sectionTousLesOctets(elements.cadres);
   sections.explication = sectionExplication(par("memoire").textContent);
   sections.pasAPas = sectionPasAPas();
