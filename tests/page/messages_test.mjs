@@ -102,6 +102,16 @@ async function page(nom, faire) {
   return { M, vu };
 }
 
+// The sizes of the buffers that the module gives back as soon as their
+// bytes are copied elsewhere, through the engine's ArrayBuffer.transfer
+// (Node 20 has none: one that records stands in for it).
+const rendus = [];
+const transfer = ArrayBuffer.prototype.transfer;
+ArrayBuffer.prototype.transfer = function (longueur) {
+  rendus.push(this.byteLength);
+  return transfer ? transfer.call(this, longueur) : new ArrayBuffer(longueur ?? this.byteLength);
+};
+
 const sansSignal = () => new AbortController().signal;
 const erreur = (promesse) => promesse.then(() => null, (e) => e);
 const differe = (what, got, want) =>
@@ -131,18 +141,22 @@ await cas("a call by name gives the function's answer, and what it announced", a
   return premier(differe("answer", r, { double: 42, ici: false }), differe("announced", annonces, [{ moitie: 21 }]));
 });
 
-await cas("a worker that may read the file reads it; one that may not has the page send it", async () => {
+await cas("a worker that may read the file reads it; one that may not has the page send it, and gives each chunk back once read", async () => {
   const [, lireLeFichier] = fonctions(M, vu);
   const ici = await M.appeler("a", lireLeFichier, [fichier], { signal: sansSignal(), fichier });
+  rendus.length = 0;
   const parLaPage = await lisant.M.appeler("a", lireLeFichier, [fichier], { signal: sansSignal(), fichier });
   return premier(differe("read in the worker", ici, { octets: [11, 12, 13, 14], enOctets: false }),
-    differe("sent by the page", parLaPage, { octets: [11, 12, 13, 14], enOctets: true }));
+    differe("sent by the page", parLaPage, { octets: [11, 12, 13, 14], enOctets: true }),
+    differe("the chunks given back (the range's, then the empty last one)", rendus, [4, 0]));
 });
 
-await cas("what a function hands over leaves the worker, and parts reach the page as one Blob", async () => {
+await cas("what a function hands over leaves the worker, and parts reach the page as one Blob, each given back once in it", async () => {
   const [, , remettre] = fonctions(M, vu);
+  rendus.length = 0;
   const r = await M.appeler("a", remettre, [], { signal: sansSignal() });
   return premier(differe("the buffer", [...new Uint8Array(r.tampon)], [7, 8, 9]),
+    differe("the parts given back once in the Blob", rendus, [2, 1]),
     differe("left in the worker", vu.tampon.byteLength, 0),
     r.copie instanceof Blob ? "" : "the copy is no Blob",
     differe("the copy's bytes", [...new Uint8Array(await r.copie.arrayBuffer())], [1, 2, 3]),

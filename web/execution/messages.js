@@ -198,6 +198,13 @@ async function recevoir(appel, { valeur, suites }) {
   resolve(suites.length === 0 ? reponse : { ...reponse, ...appel.suites });
 }
 
+// A buffer whose bytes have been copied elsewhere, given back now rather
+// than at the next collection: WebKit's allocator gives its heap back to
+// the kernel in pieces, and each piece costs a mapping of the process
+// (docs/performance.md, "WebKitGTK's mappings"). Where the engine cannot,
+// the collector will.
+const rendre = (buffer) => buffer.transfer?.(0);
+
 // The answer with each field that came as parts made a Blob of them, by
 // one part at a time, so that the page answers between two: WebKit copies
 // each on the page's thread.
@@ -208,6 +215,7 @@ async function rassemblerLesParties(valeur, signal) {
     const faits = [];
     for (const partie of v[PARTIES]) {
       faits.push(new Blob([partie]));
+      rendre(partie);
       await new Promise((resolve) => setTimeout(resolve));
       if (signal.aborted) return null;
     }
@@ -374,7 +382,11 @@ function octetsDeLaPage(serveur, id, signal) {
       return new Uint8Array(recu.octets);
     };
     try {
-      while (!dernier) yield await suivant();
+      while (!dernier) {
+        const morceau = await suivant();
+        yield morceau;
+        rendre(morceau.buffer); // its reader has taken what it wanted of it
+      }
     } finally {
       while (!dernier && !signal.aborted) await suivant();
     }
