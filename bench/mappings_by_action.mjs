@@ -61,7 +61,7 @@ async function until(tab, what, fn, ...a) {
 }
 const finished = (tab, file) => until(tab, `the run on ${file}`, (f) =>
   document.getElementById("statut").textContent === `Terminé\u00a0: ${f} traité.`, path.basename(file));
-const stage = (tab, n) => until(tab, `stage ${n}`, (t) => document.getElementById("pas-etat").textContent.startsWith(t),
+const stage = (tab, n) => until(tab, `stage ${n}`, (t) => document.getElementById("pas-statut").textContent.startsWith(t),
   `Étape ${n} sur`);
 const click = (tab, id) => tab.run((x) => document.getElementById(x).click(), id);
 async function run(tab, file) {
@@ -81,7 +81,7 @@ const PAGE_ACTIONS = [
   }],
   ['"Recommencer", then "Tout exécuter"', async (tab) => {
     await click(tab, "pas-recommencer");
-    await until(tab, "back before the first stage", () => document.getElementById("pas-etat").textContent === "");
+    await until(tab, "back before the first stage", () => document.getElementById("pas-statut").textContent === "");
     await click(tab, "pas-tout");
     await stage(tab, STAGES.length);
   }],

@@ -148,8 +148,8 @@ async function done(tab, seq, c) {
 }
 const ready = (tab, seq, c) => until(tab, `${seq}: "Pas à pas" ready for ${c.file}`, (name) =>
   !document.getElementById("pas-suivant").disabled && document.getElementById("pas-contenu").textContent.includes(name), c.file);
-const stage = (tab, seq, text) => until(tab, `${seq}: #pas-etat "${text}…"`, (t) =>
-  document.getElementById("pas-etat").textContent.startsWith(t), text);
+const stage = (tab, seq, text) => until(tab, `${seq}: #pas-statut "${text}…"`, (t) =>
+  document.getElementById("pas-statut").textContent.startsWith(t), text);
 async function open(seq, url) {
   where = `${seq}: open ${path.basename(url)}`;
   const tab = (current = await engine.open(url));
@@ -181,7 +181,7 @@ async function round(r) {
     await stage(tab, "c", `Étape ${k} sur`);
   }
   await click(tab, "c", "pas-recommencer");
-  await until(tab, "c: #pas-etat empty", () => document.getElementById("pas-etat").textContent === "");
+  await until(tab, "c: #pas-statut empty", () => document.getElementById("pas-statut").textContent === "");
   await click(tab, "c", "pas-tout");
   await stage(tab, "c", LAST);
   // d. A new choice while the page reads the large file for the worker,

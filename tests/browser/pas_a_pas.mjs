@@ -39,7 +39,7 @@ function section(tab) {
       copy = { name: link.getAttribute("download"), size: bytes.byteLength, sha256: digest };
     }
     return {
-      status: par("pas-etat").textContent,
+      status: par("pas-statut").textContent,
       disabled: ["pas-suivant", "pas-tout", "pas-recommencer"].map((id) => par(id).disabled),
       focused: document.activeElement.id,
       signs: [...par("pas-source").querySelectorAll("mark")].filter((m) => m.querySelector(".signe").textContent === "▶")
@@ -122,7 +122,7 @@ function atTheEnd(got, c) {
 const ready = (tab, file, timeout) => until(tab, `"Pas à pas" ready for ${file}`, timeout, (name) =>
   !document.getElementById("pas-suivant").disabled && document.getElementById("pas-contenu").textContent.includes(name), file);
 const stageDone = (tab, k, timeout) => until(tab, `stage ${k + 1} done`, timeout, (text) =>
-  document.getElementById("pas-etat").textContent.startsWith(text), `Étape ${k + 1} sur`);
+  document.getElementById("pas-statut").textContent.startsWith(text), `Étape ${k + 1} sur`);
 const focus = (tab, id) => tab.run((x) => document.getElementById(x).focus(), id);
 
 // The case chosen (o.choose, which waits for its plain run), then stepped to
@@ -157,7 +157,7 @@ export async function stepThrough(tab, c, o) {
 // its bytes handed to it anew where the worker may not read the file.
 export async function restart(tab, c, o) {
   await tab.key("Enter"); // the focus is on "Recommencer"
-  await until(tab, "back before the first stage", o.step, () => document.getElementById("pas-etat").textContent === "");
+  await until(tab, "back before the first stage", o.step, () => document.getElementById("pas-statut").textContent === "");
   const back = await section(tab);
   const d = [];
   if (back.rows.length || back.log || back.copy || back.status || JSON.stringify(back.disabled) !== "[false,false,true]")

@@ -25,8 +25,8 @@ function fonctions(M, vu) {
       annoncer({ moitie: n });
       return { double: 2 * n, ici };
     },
-    async function lireLeFichier(fichier, { sourceDe }) {
-      const { source, enOctets } = await sourceDe(fichier);
+    async function lireLeFichier(fichier, { sourceDuFichier }) {
+      const { source, enOctets } = await sourceDuFichier(fichier);
       const octets = [];
       for await (const morceau of source(1, fichier.size)) octets.push(...morceau);
       return { octets, enOctets };
@@ -48,6 +48,7 @@ function fonctions(M, vu) {
     },
     async function compter(jusqua, { signal }) {
       const suivant = (n) => async () => {
+        vu.comptes.push(n);
         signal.throwIfAborted();
         return n < jusqua ? M.avecSuite({ n }, { plus: suivant(n + 1) }) : { n };
       };
@@ -85,7 +86,11 @@ function fauxTravailleur(M, vu, options) {
     onerror: null,
     echec: () => faux.onerror({ message: "Error: the worker broke" }),
   };
-  Object.defineProperty(faux, "onmessage", { set: (f) => (port1.onmessage = f) });
+  // What reaches the page, recorded before the page hears it.
+  Object.defineProperty(faux, "onmessage", { set: (f) => (port1.onmessage = (e) => {
+    vu.recus.push(e.data);
+    f(e);
+  }) });
   return faux;
 }
 
@@ -93,7 +98,7 @@ function fauxTravailleur(M, vu, options) {
 // page sets it up, with `faire` making each worker.
 async function page(nom, faire) {
   const M = await import(`${MODULE}?${nom}`);
-  const vu = { tours: [], faits: [] };
+  const vu = { tours: [], faits: [], comptes: [], recus: [] };
   M.preparerLesTravailleurs(null, LIMITES, () => {
     const t = faire(M, vu);
     vu.faits.push(t);
@@ -172,13 +177,18 @@ await cas("an aborted run rejects with its reason, ends in the worker, and its m
     annoncer: (k) => (controleur.signal.aborted ? apres++ : annonces.push(k)) });
   while (annonces.length < 3) await sleep(1);
   const raison = new Error("a new choice");
+  vu.recus.length = 0;
   controleur.abort(raison);
   const e = await erreur(appel);
   await vu.fin;
   await sleep(50); // what the worker sent before it heard
+  const enRoute = vu.recus.filter((m) => m.type === "nouvelle").length;
+  const repondu = vu.recus.some((m) => m.type === "reponse");
   const suivant = await M.appeler("a", fonctions(M, vu)[0], [1], { signal: sansSignal() });
   return premier(e === raison ? "" : `rejected with ${e}`, vu.arrete ? "" : "the worker's signal was not aborted",
-    differe("announced after the abort", apres, 0), differe("the next call", suivant.double, 2));
+    enRoute > 0 ? "" : "no announcement was on its way as the page ended the run: the case shows nothing",
+    differe("announced after the abort", apres, 0), repondu ? "the worker answered a run that had been ended" : "",
+    differe("the next call", suivant.double, 2));
 });
 
 await cas("a run goes on with the functions that it offers, until one answers plainly", async () => {
@@ -194,12 +204,14 @@ await cas("a run goes on with the functions that it offers, until one answers pl
 await cas("a run that goes on, aborted between two calls, calls nothing more", async () => {
   const [, , , , compter] = fonctions(M, vu);
   const controleur = new AbortController();
+  vu.comptes.length = 0;
   const c = await M.appeler("a", compter, [5], { signal: controleur.signal });
   await c.plus();
   const raison = new Error("Recommencer");
   controleur.abort(raison);
   const e = await erreur(c.plus());
-  return e === raison ? "" : `the next call gave ${e}`;
+  await sleep(20);
+  return premier(e === raison ? "" : `the next call gave ${e}`, differe("the counts the worker made", vu.comptes, [1]));
 });
 
 await cas("a failure in the worker rejects with its words; a file that has gone, as ILLISIBLE; an unknown name fails", async () => {
@@ -235,17 +247,30 @@ await cas("a worker that fails fails its runs, and the next call has a new one",
     differe("workers made", vu.faits.length - avant, 2));
 });
 
+await cas("a worker that fails before it listens (a policy that refuses it) sends its call to the page, and no other is made", async () => {
+  const refuse = await page("refus", (m, v) => {
+    const faux = { postMessage: () => {}, terminate: () => {}, onerror: null, onmessage: null };
+    setTimeout(() => faux.onerror({ message: "Error: refused by the policy" }));
+    return faux;
+  });
+  const [doubler] = fonctions(refuse.M, refuse.vu);
+  const r = await refuse.M.appeler("a", doubler, [5], { signal: sansSignal() });
+  const r2 = await refuse.M.appeler("b", doubler, [6], { signal: sansSignal() });
+  return premier(differe("the first", r, { double: 10, ici: true }), differe("the next, of another kind", r2, { double: 12, ici: true }),
+    differe("workers made", refuse.vu.faits.length, 1));
+});
+
 await cas("where no worker can start, the function runs on the page, and goes on there", async () => {
   const sans = await page("sans-travailleur", () => {
     throw new Error("the policy refuses workers");
   });
   const [doubler, lireLeFichier, remettre, , compter] = fonctions(sans.M, sans.vu);
   const r = await sans.M.appeler("a", doubler, [3], { signal: sansSignal() });
-  const lu = await sans.M.appeler("a", lireLeFichier, [fichier], { signal: sansSignal(), fichier });
+  const lecture = await sans.M.appeler("a", lireLeFichier, [fichier], { signal: sansSignal(), fichier });
   const copie = (await sans.M.appeler("a", remettre, [], { signal: sansSignal() })).copie;
   const c = await sans.M.appeler("a", compter, [1], { signal: sansSignal() });
   const jamais = await erreur(sans.M.appeler("a", doubler, [3], { signal: sansSignal(), ici: "jamais" }));
-  return premier(differe("answer", r, { double: 6, ici: true }), differe("read", lu, { octets: [11, 12, 13, 14], enOctets: false }),
+  return premier(differe("answer", r, { double: 6, ici: true }), differe("read", lecture, { octets: [11, 12, 13, 14], enOctets: false }),
     differe("the copy", [...new Uint8Array(await copie.arrayBuffer())], [1, 2, 3]), differe("went on", (await c.plus()).n, 1),
     jamais === sans.M.SANS_TRAVAILLEUR ? "" : `"jamais" gave ${jamais}`);
 });

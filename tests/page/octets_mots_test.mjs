@@ -89,7 +89,7 @@ function said(f, [what, ...a]) {
   };
   if (what === "octet") {
     const x = q(a[0]);
-    const v = { ...at(a[0]), copie: shown, champ: field(x), couru: ran };
+    const v = { ...at(a[0]), copie: shown, champ: field(x), executee: ran };
     if (x.pixel?.index && map.image.bits === 8) v.entree = entry(v.avant ?? 0);
     return blocks(octetChoisi(map, x, v));
   }

@@ -148,18 +148,18 @@ function judged(c, stage, fait, w, native) {
   if (stage === "colorer_image" && !(w.size > w.offset + 1 && w.offset + 1 < native.copy.head.length)) return [];
   const [right, wrong] = answers;
   const d = [];
-  const early = part.juger(right, faits, { ...o, pas: undefined });
+  const early = part.juger(right, faits, { ...o, fait: undefined });
   if (!early.attente || early.juste) d.push(`exercise 6${part.partie} before ${stage}: ${early.texte}`);
-  const pas = { etat: fait.etat, groupes: fait.groupes };
-  const got = part.juger(right, faits, { ...o, pas });
+  const laisse = { etat: fait.etat, groupes: fait.groupes };
+  const got = part.juger(right, faits, { ...o, fait: laisse });
   if (!got.juste) d.push(`exercise 6${part.partie} after ${stage}, ${JSON.stringify(right)}: ${got.texte}`);
-  const no = part.juger(wrong, faits, { ...o, pas });
+  const no = part.juger(wrong, faits, { ...o, fait: laisse });
   if (no.juste || no.invalide) d.push(`exercise 6${part.partie} after ${stage} takes ${JSON.stringify(wrong)}: ${no.texte}`);
   // A file refused: the header's size, or any other, is no answer, and the words say why.
   const declared = c.bytes.length >= 6 ? c.bytes.readUInt32LE(2) : 0;
   if (stage === "mettre_donnees_dans_tableau" && w.size === 0 && declared > 0) {
     for (const size of [declared, 12]) {
-      const v = part.juger({ taillefichier: String(size), offset: "0" }, faits, { ...o, pas });
+      const v = part.juger({ taillefichier: String(size), offset: "0" }, faits, { ...o, fait: laisse });
       if (v.juste || !v.texte.includes("a refusé ce fichier")) d.push(`exercise 6a after a refusal, a size of ${size}: ${v.texte}`);
     }
   }
@@ -170,11 +170,11 @@ function judged(c, stage, fait, w, native) {
 // state and what the stage did, the console and what it still holds.
 // Addresses depend on the build: they read as 0x….
 function said(fait, avant) {
-  const source = lireMainCpp(mainCpp);
+  const code = lireMainCpp(mainCpp);
   const lines = [
-    `## ${annoncePas(source, fait.numero)}`,
-    legendeDuCode(source, fait.numero, true),
-    enTexte(decrirePas(source, fait, avant)).trimEnd(),
+    `## ${annoncePas(code, fait.numero)}`,
+    legendeDuCode(code, fait.numero, true),
+    enTexte(decrirePas(code, fait, avant)).trimEnd(),
     "[console]",
     ...fait.sortie.split("\n").slice(0, -1).map((l) => `> ${l}`),
     enTexte(decrireAttente(fait.attente)).trimEnd(),

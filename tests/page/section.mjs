@@ -52,7 +52,7 @@ function summary(bytes, { stdout, copy }, keep) {
 export function facts(c, native, { kept = true } = {}) {
   const entete = lireEntete(new Uint8Array(c.bytes.subarray(0, ENTETES)));
   const f = { entete, texte: native.stdout, tailleFichier: c.bytes.length, tailleCopie: native.copy.size, gardee: kept,
-    avant: null, apres: null, memoire: PAGE_MEMORY.text, changes: null };
+    avant: null, apres: null, limiteEnMots: PAGE_MEMORY.text, changes: null };
   if (aCompter(f)) {
     f.changes = native.copy.changed;
     if (entete.debut < f.tailleCopie) {

@@ -16,7 +16,7 @@
 //   aSonTour(g)  g(memoire) once the runs before it in this worker (or on
 //                the page, in its kind) no longer use the program's memory,
 //                which this run keeps until g ends (memoireGardee())
-//   sourceDe(fichier)  { source, enOctets }: the file's bytes as a source of
+//   sourceDuFichier(fichier)  { source, enOctets }: the file's bytes as a source of
 //                chunks (noyau/blobs.js), read here where this worker may
 //                read a File, or else sent by the page (WebKitGTK lets no
 //                worker of a page opened from disk read a Blob), and
@@ -26,7 +26,9 @@
 // caller as a Blob of those parts; or avecSuite(objet, fonctions): the
 // caller gets the object's fields and, beside them, those functions, which
 // call the same run's functions by name; the run goes on until one answers
-// plainly, it fails, or the page ends it.
+// plainly, it fails, or the page ends it. Each of those functions takes
+// the `outils` of its own call last: what it hands over goes with its own
+// answer.
 import { LECTURE, morceaux, rassembler, sourceDe } from "../noyau/blobs.js";
 import { memoireGardee } from "./memoire.js";
 
@@ -53,6 +55,14 @@ class Parties {
   }
 }
 export const enParties = (parties, type) => new Parties(parties, type);
+// The pictures that an answer dropped holds, closed now, rather than at the
+// next collection.
+const fermer = (valeur) => {
+  const image = (x) => typeof ImageBitmap !== "undefined" && x instanceof ImageBitmap;
+  for (const v of Object.values(valeur?.constructor === Object ? valeur : {})) {
+    for (const x of Array.isArray(v) ? v : [v]) if (image(x)) x.close();
+  }
+};
 // An answer's fields, each as f(v) gives it (where it is an object's).
 const champs = (valeur, f) => (valeur?.constructor === Object ?
   Object.fromEntries(Object.entries(valeur).map(([cle, v]) => [cle, f(v)])) : valeur);
@@ -91,7 +101,7 @@ const travailleurs = new Map();
 let refuses = false;
 let dernierId = 0;
 // Where no worker can start, the page's own memory for each kind.
-const memoiresDeLaPage = new Map();
+const gardeesSurLaPage = new Map();
 
 function travailleurDe(genre) {
   if (refuses) return null;
@@ -106,7 +116,8 @@ function travailleurDe(genre) {
   const t = { travailleur, ecoute: false, appels: new Map() };
   travailleur.onmessage = ({ data }) => {
     if (data.type === ECOUTE) t.ecoute = true;
-    else t.appels.get(data.id)?.(data); // nothing of a call that has ended
+    else if (t.appels.has(data.id)) t.appels.get(data.id)(data);
+    else if (data.type === REPONSE) fermer(data.valeur); // nothing of a call that has ended
   };
   travailleur.onerror = (e) => {
     e.preventDefault?.();
@@ -145,9 +156,9 @@ export async function appeler(genre, f, args, { signal, fichier = null, annoncer
 // that its answers offer }. Its answers come one at a time, each awaited
 // before the next call of a function that it offers.
 function dansLeTravailleur(genre, nom, args, { signal, fichier, annoncer }) {
+  if (signal.aborted) return Promise.reject(signal.reason);
   const t = travailleurDe(genre);
   if (!t) return Promise.reject(SANS_TRAVAILLEUR);
-  if (signal.aborted) return Promise.reject(signal.reason);
   const appel = { t, id: ++dernierId, signal, attente: null, suites: {} };
   const surAbandon = () => arreter(appel, signal.reason);
   appel.finir = () => {
@@ -170,7 +181,11 @@ function demander(appel, message) {
   return new Promise((resolve, reject) => {
     if (!enCours(appel)) return reject(appel.signal.reason ?? new Error("the call has ended"));
     appel.attente = { resolve, reject };
-    appel.t.travailleur.postMessage({ ...message, id: appel.id });
+    try {
+      appel.t.travailleur.postMessage({ ...message, id: appel.id });
+    } catch (e) {
+      echouer(appel, e); // arguments that cannot go to a worker
+    }
   });
 }
 
@@ -190,12 +205,13 @@ function arreter(appel, raison) {
 // are made, a new choice still ends the call.
 async function recevoir(appel, { valeur, suites }) {
   const reponse = await rassemblerLesParties(valeur, appel.signal);
-  if (appel.signal.aborted) return;
+  if (appel.signal.aborted) return fermer(valeur);
   if (suites.length === 0) appel.finir();
-  for (const n of suites) appel.suites[n] ??= (...a) => demander(appel, { type: SUITE_DE, nom: n, args: a });
+  const offertes = Object.fromEntries(suites.map((n) =>
+    [n, (appel.suites[n] ??= (...a) => demander(appel, { type: SUITE_DE, nom: n, args: a }))]));
   const { resolve } = appel.attente;
   appel.attente = null;
-  resolve(suites.length === 0 ? reponse : { ...reponse, ...appel.suites });
+  resolve(suites.length === 0 ? reponse : { ...reponse, ...offertes });
 }
 
 // A buffer whose bytes have been copied elsewhere, given back now rather
@@ -243,15 +259,15 @@ async function envoyerLesOctets({ t: { travailleur }, id, signal }, fichier, { d
 // Without a worker: f on the page's own thread, which answers nothing while
 // the program runs, with the page's memory for this kind.
 async function surLaPage(genre, f, args, { signal, annoncer }) {
-  if (!memoiresDeLaPage.has(genre)) memoiresDeLaPage.set(genre, memoireGardee(reglages.limites));
-  const memoire = memoiresDeLaPage.get(genre);
+  if (!gardeesSurLaPage.has(genre)) gardeesSurLaPage.set(genre, memoireGardee(reglages.limites));
+  const gardee = gardeesSurLaPage.get(genre);
   const outils = {
     fabrique: reglages.fabrique, signal, ici: true, annoncer, transferer: () => {},
-    aSonTour: (g) => memoire.aSonTour((m) => {
+    aSonTour: (g) => gardee.aSonTour((m) => {
       signal.throwIfAborted(); // ended before its turn
       return g(m);
     }),
-    sourceDe: async (fichier) => ({ source: sourceDe(fichier), enOctets: false }),
+    sourceDuFichier: async (fichier) => ({ source: sourceDe(fichier), enOctets: false }),
   };
   const appel = async (g, a) => {
     let reponse;
@@ -281,7 +297,7 @@ export function servir(fabrique, fonctions, port = globalThis, { lecture = "ici"
     if (parNom.has(f.name)) throw new Error(`two functions called ${f.name}`);
     parNom.set(f.name, f);
   }
-  const serveur = { port, fabrique, lecture, memoire: null, appels: new Map(), recus: [], reveil: () => {} };
+  const serveur = { port, fabrique, lecture, gardee: null, appels: new Map(), recus: [], reveil: () => {} };
   port.onmessage = ({ data }) => {
     const appel = serveur.appels.get(data.id);
     if (data.type === OCTETS) {
@@ -292,7 +308,7 @@ export function servir(fabrique, fonctions, port = globalThis, { lecture = "ici"
       serveur.appels.delete(data.id);
       serveur.reveil();
     } else if (data.type === APPEL) {
-      serveur.memoire ??= memoireGardee(data.limites);
+      serveur.gardee ??= memoireGardee(data.limites);
       serveur.appels.set(data.id, { controleur: new AbortController(), suites: {} });
       repondre(serveur, data.id, parNom.get(data.nom), data.args);
     } else if (data.type === SUITE_DE) {
@@ -321,10 +337,17 @@ async function repondre(serveur, id, f, args) {
     return;
   }
   const suites = reponse?.[SUITE];
+  try {
+    serveur.port.postMessage({ type: REPONSE, id, valeur: enMessage(suites ? reponse.valeur : reponse, transfert),
+      suites: Object.keys(suites ?? {}) }, transfert);
+  } catch (e) {
+    for (const objet of transfert) objet.close?.();
+    serveur.appels.delete(id);
+    serveur.port.postMessage({ type: ECHEC, id, raison: raisonDe(e) }); // an answer that cannot go to the page
+    return;
+  }
   if (suites) appel.suites = suites;
   else serveur.appels.delete(id);
-  serveur.port.postMessage({ type: REPONSE, id, valeur: enMessage(suites ? reponse.valeur : reponse, transfert),
-    suites: Object.keys(suites ?? {}) }, transfert);
 }
 
 // The answer as it goes: each field made by enParties() as its parts'
@@ -343,11 +366,11 @@ function outilsDuTravailleur(serveur, id, signal, transfert) {
     fabrique: serveur.fabrique, signal, ici: false,
     annoncer: (valeur) => serveur.appels.has(id) && serveur.port.postMessage({ type: NOUVELLE, id, valeur }),
     transferer: (...objets) => transfert.push(...objets),
-    aSonTour: (g) => serveur.memoire.aSonTour((m) => {
+    aSonTour: (g) => serveur.gardee.aSonTour((m) => {
       signal.throwIfAborted(); // ended before its turn
       return g(m);
     }),
-    sourceDe: (fichier) => sourceDuTravailleur(serveur, id, fichier, signal),
+    sourceDuFichier: (fichier) => sourceDuTravailleur(serveur, id, fichier, signal),
   };
 }
 

@@ -19,7 +19,7 @@ export function executerLeProgramme(fichier, cote, outils) {
   const { annoncer, ici, signal } = outils;
   return outils.aSonTour(async (memoire) => {
     annoncer({ quoi: "lecture" });
-    const { source, enOctets } = await outils.sourceDe(fichier);
+    const { source, enOctets } = await outils.sourceDuFichier(fichier);
     const avance = (lu, sur) => {
       signal.throwIfAborted();
       if (lu < sur) return annoncer({ quoi: "lecture", lu, sur });

@@ -327,8 +327,8 @@ const etatApresChargement = {
       const entier = lireEntier(r[nom]);
       if (entier.erreur) return invalide(`${nom}\u00a0: ${entier.erreur}`);
     }
-    if (!o.pas) return ATTENTE(this.etape, o.auPas);
-    const valeur = (nom) => valeurNommee(o.pas.etat, nom).nombre;
+    if (!o.fait) return ATTENTE(this.etape, o.auPas);
+    const valeur = (nom) => valeurNommee(o.fait.etat, nom).nombre;
     // A file that it refuses leaves both at 0, whatever the header says.
     const refus = valeur(TAMPON.longueur) !== f.entete.taille || valeur(TAMPON.debut) !== f.entete.debut;
     const REFUS = "mettre_donnees_dans_tableau a refusé ce fichier («\u00a0erreur\u00a0» dans sa console)\u00a0: elle a remis " +
@@ -344,9 +344,9 @@ const etatApresChargement = {
     return { juste: false, texte: [v1.juste ? null : `taillefichier\u00a0: ${v1.texte}`, v2.juste ? null : `offset\u00a0: ${v2.texte}`]
       .filter(Boolean).join(" ") };
   },
-  reponse: (f, o) => (!o.pas ? "Appelez mettre_donnees_dans_tableau dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse." :
-    `taillefichier = ${nombre(valeurNommee(o.pas.etat, TAMPON.longueur).nombre)} et offset = ` +
-    `${nombre(valeurNommee(o.pas.etat, TAMPON.debut).nombre)}\u00a0: les octets 2 à 5 et 10 à 13 de l'en-tête, que la fonction ` +
+  reponse: (f, o) => (!o.fait ? "Appelez mettre_donnees_dans_tableau dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse." :
+    `taillefichier = ${nombre(valeurNommee(o.fait.etat, TAMPON.longueur).nombre)} et offset = ` +
+    `${nombre(valeurNommee(o.fait.etat, TAMPON.debut).nombre)}\u00a0: les octets 2 à 5 et 10 à 13 de l'en-tête, que la fonction ` +
     "lit dans fileheader (0 pour les deux si elle refuse le fichier)."),
 };
 
@@ -360,16 +360,16 @@ const octetApresColoration = {
   juger(r, f, o) {
     const entier = lireEntier(r.valeur);
     if (entier.erreur) return invalide(entier.erreur);
-    if (!o.pas) return ATTENTE(this.etape, o.auPas);
-    const g = o.pas.groupes;
+    if (!o.fait) return ATTENTE(this.etape, o.auPas);
+    const g = o.fait.groupes;
     if (!g || g.apres.length < 2) return invalide("colorer_image n'a laissé aucun octet à offset + 1 dans le tampon\u00a0: il n'y a rien à vérifier.");
     const e = [[g.avant[1], "C'est sa valeur avant colorer_image. Celle-ci met à 255 le deuxième et le troisième octet de " +
       "chaque groupe, et offset + 1 est le deuxième du premier groupe."], [g.apres[0], "C'est filecontent[offset], le premier " +
       "octet du groupe, que colorer_image laisse tel quel\u00a0; offset + 1 est le suivant."]];
     return juger(r.valeur, g.apres[1], e, "Quelle place offset + 1 a-t-il dans le premier groupe de trois\u00a0?", o.indices);
   },
-  reponse: (f, o) => (!o.pas?.groupes ? "Appelez colorer_image dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse." :
-    `${o.pas.groupes.apres[1]}\u00a0: offset + 1 est le deuxième octet du premier groupe de trois, et colorer_image met ` +
+  reponse: (f, o) => (!o.fait?.groupes ? "Appelez colorer_image dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse." :
+    `${o.fait.groupes.apres[1]}\u00a0: offset + 1 est le deuxième octet du premier groupe de trois, et colorer_image met ` +
     "le deuxième et le troisième de chaque groupe à 255."),
 };
 
@@ -386,8 +386,8 @@ const fluxApresEnregistrement = {
   horsSujet: () => null,
   juger(r, f, o) {
     if (!POINTEURS.some(([v]) => v === r.flux)) return invalide("Choisissez d'abord l'une des trois réponses.");
-    if (!o.pas) return ATTENTE(this.etape, o.auPas);
-    const p = valeurNommee(o.pas.etat, "blueBMPfile").pointeur;
+    if (!o.fait) return ATTENTE(this.etape, o.auPas);
+    const p = valeurNommee(o.fait.etat, "blueBMPfile").pointeur;
     const attendu = p === 0 ? "nul" : o.ferme ? "fermee" : "ouverte";
     if (r.flux === attendu) return juste(`C'est juste\u00a0: ${POINTEURS.find(([v]) => v === attendu)[1]}${p ? ` (${enAdresse(p)})` : ""}.`);
     const indices = {
@@ -398,8 +398,8 @@ const fluxApresEnregistrement = {
     return faux(indices[r.flux], "Regardez l'état de blueBMPfile dans «\u00a0Pas à pas\u00a0».", o.indices);
   },
   reponse(f, o) {
-    if (!o.pas) return "Appelez enregistrer_image_filtree dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse.";
-    if (valeurNommee(o.pas.etat, "blueBMPfile").pointeur === 0) return "nullptr\u00a0: fopen n'a pas pu ouvrir ballon_jaune.BMP.";
+    if (!o.fait) return "Appelez enregistrer_image_filtree dans «\u00a0Pas à pas\u00a0»\u00a0: sa réponse est ce qu'elle laisse.";
+    if (valeurNommee(o.fait.etat, "blueBMPfile").pointeur === 0) return "nullptr\u00a0: fopen n'a pas pu ouvrir ballon_jaune.BMP.";
     return "L'adresse d'un flux déjà fermé\u00a0: fclose ferme le flux sans changer la variable, qui garde son adresse. " +
       "L'utiliser encore serait une faute\u00a0: le flux n'existe plus.";
   },

@@ -20,7 +20,7 @@ export function sectionExercices({ executer, echantillons }) {
   const accueil = [...contenu.childNodes];
   // execution: "attente" until "Lancer le programme", "tourne", then "finie"
   // or "arretee" (a run that stopped before its end).
-  const section = { ouverte: false, seul: null, indices: true, faits: null, nom: "", execution: "attente", pas: new Map(), blocs: [] };
+  const section = { ouverte: false, seul: null, indices: true, faits: null, nom: "", execution: "attente", faitsDesEtapes: new Map(), blocs: [] };
   const o = actionsDeLaTete(contenu, section, { executer, echantillons });
   // `garder`: the answers typed and their verdicts stay, the picture being the same.
   const tout = (garder = true) => {
@@ -40,7 +40,7 @@ export function sectionExercices({ executer, echantillons }) {
     // A picture chosen, the program not run yet: `faits` faitsDeLImage()'s.
     proposer(faits, nom) {
       Object.assign(section, { faits, nom, execution: "attente" });
-      section.pas.clear();
+      section.faitsDesEtapes.clear();
       if (section.ouverte) tout(false);
     },
     // The run over: `texte` its console's, or null where it stopped first.
@@ -54,7 +54,7 @@ export function sectionExercices({ executer, echantillons }) {
     },
     effacer() {
       Object.assign(section, { faits: null, nom: "", execution: "attente" });
-      section.pas.clear();
+      section.faitsDesEtapes.clear();
       if (section.ouverte) tout(false);
       else contenu.replaceChildren(...accueil);
     },
@@ -119,10 +119,10 @@ function enTete(contenu) {
 function suivreLePas(section) {
   suivre(SUJETS.pasFait, (fait) => {
     if (!fait) {
-      section.pas.clear();
+      section.faitsDesEtapes.clear();
       return;
     }
-    section.pas.set(fait.nom, fait);
+    section.faitsDesEtapes.set(fait.nom, fait);
     for (const b of section.blocs) if (b.exercice.etape === fait.nom && b.enAttente) b.verifier();
   });
 }
@@ -227,7 +227,7 @@ function partie(e, section, sousTitre) {
   const champs = e.champs.map((c) => champDe(c, `ex-${cle}-${c.nom}`));
   const verdict = element("p", { class: "verdict", role: "status", id: `ex-${cle}-verdict` });
   const reponse = element("p", { class: "reponse", id: `ex-${cle}-reponse`, hidden: "" });
-  const options = () => ({ indices: section.indices, pas: section.pas.get(e.etape), auPas: section.execution === "finie",
+  const options = () => ({ indices: section.indices, fait: section.faitsDesEtapes.get(e.etape), auPas: section.execution === "finie",
     ferme: (FERMENT[e.etape] ?? []).includes("blueBMPfile") });
   const p = {
     exercice: e,

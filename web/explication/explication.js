@@ -18,7 +18,7 @@ const commeLaConsole = (n) => (n > MAXIMUM ? `${n}\u00a0: 2\u00a0Gio ou plus` : 
 //                 the offset, never past the copy's end), in the file (a
 //                 short file counted as zero-filled) and in the copy; null
 //                 where aCompter() is false
-//   memoire       the page's memory limit, as the page states it
+//   limiteEnMots  the page's memory limit, as the page states it
 //   changes       how many bytes the program changed, or null while counted
 export function expliquer(faits) {
   const { entete, texte, tailleFichier, tailleCopie } = faits;
@@ -36,7 +36,7 @@ export function expliquer(faits) {
   return blocs;
 }
 
-function enteteFichier({ entete, taille, debut }, tailleFichier) {
+function enteteFichier({ octetsDuFichier, taille, debut }, tailleFichier) {
   const blocs = [];
   if (tailleFichier === 0) {
     blocs.push({ texte: "Le fichier est vide (0\u00a0octet)\u00a0: le programme lit un en-tête de zéros, donc une " +
@@ -45,7 +45,7 @@ function enteteFichier({ entete, taille, debut }, tailleFichier) {
     blocs.push({ texte: `Le fichier n'a que ${octets(tailleFichier)}\u00a0: le programme compte les octets ` +
       "d'en-tête qui lui manquent comme des zéros." });
   }
-  const champTaille = entete.subarray(CHAMPS_FICHIER[1].debut, CHAMPS_FICHIER[1].fin);
+  const champTaille = octetsDuFichier.subarray(CHAMPS_FICHIER[1].debut, CHAMPS_FICHIER[1].fin);
   const valeurs = { taille: commeLaConsole(taille), debut: commeLaConsole(debut) };
   blocs.push(
     { texte: "Les nombres de l'en-tête sont écrits octet de poids faible en premier\u00a0: " +
@@ -55,7 +55,7 @@ function enteteFichier({ entete, taille, debut }, tailleFichier) {
       colonnes: ["Octets", "Champ", "Hexadécimal", "En décimal"],
       hexa: [2, 3],
       lignes: CHAMPS_FICHIER.map(({ champ, debut: d, fin }) => ({
-        cellules: [plage(d, fin), NOMS_DES_CHAMPS[champ], hexa(entete.subarray(d, fin)), valeurs[champ] ?? ""],
+        cellules: [plage(d, fin), NOMS_DES_CHAMPS[champ], hexa(octetsDuFichier.subarray(d, fin)), valeurs[champ] ?? ""],
         octets: [d, fin],
       })),
     },
@@ -69,7 +69,7 @@ export function aCompter({ texte, tailleCopie, gardee }) {
   return !texte.includes("erreur") && tailleCopie > 0 && gardee;
 }
 
-function pourquoiErreur({ texte, entete: { taille, debut }, memoire }) {
+function pourquoiErreur({ texte, entete: { taille, debut }, limiteEnMots }) {
   if (!texte.startsWith("fichier ouvert")) return "Le programme n'a pas pu ouvrir le fichier\u00a0: il écrit «\u00a0erreur\u00a0» et une copie vide.";
   if (taille > MAXIMUM || debut > MAXIMUM) {
     const champ = taille > MAXIMUM ? `La taille déclarée, ${nombre(taille)}\u00a0octets,` : `Le début de l'image déclaré, ${nombre(debut)},`;
@@ -77,7 +77,7 @@ function pourquoiErreur({ texte, entete: { taille, debut }, memoire }) {
       `32\u00a0bits, qui s'arrêtent juste avant 2\u00a0Gio (${nombre(2 ** 31)}). Il refuse le fichier, écrit «\u00a0erreur\u00a0» et une copie vide.`;
   }
   return `Le programme n'a pas pu réserver les ${nombre(taille)}\u00a0octets que l'en-tête déclare\u00a0: c'est plus que ` +
-    `ce que les ${memoire} de mémoire que cette page lui donne peuvent contenir à côté du programme lui-même. ` +
+    `ce que les ${limiteEnMots} de mémoire que cette page lui donne peuvent contenir à côté du programme lui-même. ` +
     "Il écrit «\u00a0erreur\u00a0» et une copie vide\u00a0; installé sur un ordinateur, le programme irait jusqu'au bout.";
 }
 

@@ -10,9 +10,9 @@ import { aCompter, expliquer } from "./explication.js";
 
 const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
 
-// `memoire`: the program's memory limit, as the page states it. Gives
+// `limiteEnMots`: the program's memory limit, as the page states it. Gives
 // ecrire(blocs), which puts a description in the section, and montrer().
-export function sectionExplication(memoire) {
+export function sectionExplication(limiteEnMots) {
   const contenu = document.getElementById("explication-contenu");
   const ecrire = (blocs) => contenu.replaceChildren(...rendre(blocs));
   return {
@@ -25,7 +25,7 @@ export function sectionExplication(memoire) {
     async montrer({ fichier, texte, copie, gardee, parLaPage }, signal) {
       const entete = lireEntete(await octetsDe(fichier, 0, ENTETES));
       const faits = { entete, texte, tailleFichier: fichier.size, tailleCopie: copie.size, gardee, avant: null, apres: null,
-        memoire, changes: null };
+        limiteEnMots, changes: null };
       const compter = aCompter(faits);
       if (compter && entete.debut < copie.size) {
         const fin = Math.min(entete.debut + 3 * GROUPES, copie.size);

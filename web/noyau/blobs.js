@@ -55,14 +55,14 @@ export async function rassembler(source, longueur) {
 
 // The next `n` bytes of a blob at each call, fewer at its end.
 export function octetsSuivants(blob) {
-  const source = morceaux(blob)[Symbol.asyncIterator]();
+  const flux = morceaux(blob)[Symbol.asyncIterator]();
   let reste = new Uint8Array(0);
   return async (n) => {
     const octets = new Uint8Array(n);
     let k = 0;
     while (k < n) {
       if (reste.length === 0) {
-        const { value, done } = await source.next();
+        const { value, done } = await flux.next();
         if (done) break;
         reste = value;
       }

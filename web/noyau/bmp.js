@@ -45,9 +45,10 @@ export function champ(octets, { debut, fin, signe = false }) {
   return signe && valeur >= 2 ** (bits - 1) ? valeur - 2 ** bits : valeur;
 }
 
-// Both headers from a file's first bytes (ENTETES at most): the file header
-// as the program reads it, a short file counted as zero-filled, and what the
-// picture's header says, or that it cannot be read.
+// Both headers from a file's first bytes (ENTETES at most): the file
+// header's bytes as the program reads them (octetsDuFichier), a short file
+// counted as zero-filled, its fields, and what the picture's header says, or
+// that it cannot be read.
 export function lireEntete(octets) {
   const entete = new Uint8Array(ENTETE_FICHIER);
   entete.set(octets.subarray(0, ENTETE_FICHIER));
@@ -57,7 +58,7 @@ export function lireEntete(octets) {
   const image = { compression: 0, ...Object.fromEntries(champs.map((c) => [c.champ, champ(octets, c)])) }; // OS/2's has no compression
   const lisible = champs.length > 0 && champs.every((c) => image[c.champ] !== undefined) && image.largeur > 0 &&
     image.hauteur !== 0 && [1, 2, 4, 8, 16, 24, 32].includes(image.bits);
-  return { entete, taille, debut, signature: String.fromCharCode(...entete.subarray(0, 2)),
+  return { octetsDuFichier: entete, taille, debut, signature: String.fromCharCode(...entete.subarray(0, 2)),
     image: lisible ? image : { dib, illisible: true } };
 }
 

@@ -11,7 +11,7 @@ export const TAMPON = { pointeur: "filecontent", longueur: "taillefichier", debu
 // (pas_a_pas/etat_du_programme.js).
 export const valeurNommee = (etat, nom) => etat.find((v) => v.nom === nom)?.valeur;
 
-// The source's lines, and:
+// The code's lines, and:
 //   variables  the declarations at the top level, in their order:
 //              { nom, type, ligne }, the type as written, an array's
 //              length after it ("char[11]")

@@ -86,13 +86,13 @@ function indiceEnMots({ index, debut, fin, octets: e }) {
   return `${index}\u00a0: l'entrée ${index} de la table des couleurs (${etendue(debut, fin)}), ${noms}`;
 }
 
-// Before the run (v.couru false), the page does not tell the program's
+// Before the run (v.executee false), the page does not tell the program's
 // groups: the exercises ask for them first. Only a byte can be chosen then,
 // in the grid, as the pictures show once the program has run.
 const PAS_ENCORE = "la page le dira une fois que le programme aura tourné";
 
 function leGroupe(carte, q, v) {
-  if (v.couru === false) return PAS_ENCORE;
+  if (v.executee === false) return PAS_ENCORE;
   const g = q.groupe;
   if (g) {
     const fait = g.place === 0 ? "que le programme laisse tel quel" : "que le programme met à 255";
@@ -103,8 +103,8 @@ function leGroupe(carte, q, v) {
   return "aucun\u00a0: il est au-delà de la taille déclarée, et le programme ne le recopie pas";
 }
 
-function changeEnMots(q, { avant, apres, copie, couru }) {
-  if (couru === false) return "pas encore\u00a0: le programme n'a pas tourné";
+function changeEnMots(q, { avant, apres, copie, executee }) {
+  if (executee === false) return "pas encore\u00a0: le programme n'a pas tourné";
   if (!copie) return q.groupe ? "la page ne peut pas relire la copie" : "non";
   if (apres === null) return "non\u00a0: il n'est pas dans la copie";
   const de = avant ?? 0;

@@ -69,12 +69,12 @@ function vueDUneExecution({ fichier, copie, gardee, texte, premiers, cadres }) {
   const lisible = gardee && copie.size > 0;
   const total = lisible ? Math.max(fichier.size, copie.size) : fichier.size;
   const carte = carteDesOctets(premiers, fichier.size, copie.size, total);
-  // What the run's section holds and what it has chosen: `couru`, whether
+  // What the run's section holds and what it has chosen: `executee`, whether
   // the program has run (before, nothing of its groups); `pixel`, [x, y]
   // where the selection is a pixel chosen in a picture; `numero`, the last
   // description asked for (an older one is dropped).
   const t = {
-    carte, total, lisible, couru: texte !== null, lecteur: blocsDOctets(fichier, lisible ? copie : null),
+    carte, total, lisible, executee: texte !== null, lecteur: blocsDOctets(fichier, lisible ? copie : null),
     choisie: element("div", { id: "octet-choisi" }, element("p", {}, MOTS_DE_LA_SECTION.rien)),
     annonce: element("p", { class: "hors-vue", "aria-live": "polite" }),
     lignesVues: element("div", { id: "lignes-contenu" }),
@@ -95,7 +95,7 @@ function vueDUneExecution({ fichier, copie, gardee, texte, premiers, cadres }) {
     montrer() {
       if (!grille) return;
       grille.montrer();
-      if (t.couru) montrerLesLignes(t);
+      if (t.executee) montrerLesLignes(t);
       if (image) t.images = pixelsCliquables(cadres, image, (x, y) => choisirLePixel(t, x, y), "aide-images");
     },
     choisirPlage(debut, fin) {
@@ -124,7 +124,7 @@ async function decrireLeChoix(t, octet, [debut, fin]) {
   const q = quoiOctet(t.carte, octet);
   const ligne = q.pixel?.ligne ?? q.remplissage?.ligne;
   if (!t.pixel && q.pixel && t.images) t.images.marquer(q.pixel.colonne, q.pixel.ligne);
-  const blocs = await description(t.carte, t.lecteur, q, [debut, fin], t.pixel, t.lisible, t.couru);
+  const blocs = await description(t.carte, t.lecteur, q, [debut, fin], t.pixel, t.lisible, t.executee);
   if (n !== t.numero) return;
   t.choisie.replaceChildren(...rendre(blocs));
   if (ligne !== undefined && ligne !== t.ligneChoisie) montrerLesLignes(t, ligne);
@@ -147,9 +147,9 @@ function choisirLePixel(t, x, y) {
 // What follows the first words where there is a grid: how to use it and
 // the pictures, "Aller à l'octet", the chosen byte, the grid, its legend,
 // and the rows.
-function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues, montrerLignes, image, lisible, couru }) {
+function elementsDeLaGrille(carte, grille, total, { choisie, annonce, lignesVues, montrerLignes, image, lisible, executee }) {
   const { titres } = MOTS_DE_LA_SECTION;
-  const lignes = couru ? [...choixDeLigne(carte, montrerLignes), lignesVues] : [element("p", {}, MOTS_DE_LA_SECTION.lignesApres)];
+  const lignes = executee ? [...choixDeLigne(carte, montrerLignes), lignesVues] : [element("p", {}, MOTS_DE_LA_SECTION.lignesApres)];
   return [
     element("p", { id: "aide-octets" }, MOTS_DE_LA_SECTION.clavier),
     ...(image ? [element("p", { id: "aide-images" }, MOTS_DE_LA_SECTION.images)] : []),
@@ -208,7 +208,7 @@ function celluleEnMots(carte, v, octet, moitie, copie) {
 
 // The description of the chosen byte, pixel or bytes, with the bytes that
 // it needs read: those chosen, the field's, and an index's entry.
-async function description(carte, lecteur, q, [debut, fin], pixel, copie, couru) {
+async function description(carte, lecteur, q, [debut, fin], pixel, copie, executee) {
   const bout = Math.min(fin, debut + OCTETS_DANS_LA_TABLE);
   await lecteur.lire(debut, bout);
   const vs = [];
@@ -225,7 +225,7 @@ async function description(carte, lecteur, q, [debut, fin], pixel, copie, couru)
     return pixelChoisi(carte, pixel[0], pixel[1], v);
   }
   if (fin - debut > 1) return plageChoisie(carte, debut, fin, v);
-  const un = { avant: vs[0]?.avant ?? null, apres: vs[0]?.apres ?? null, copie, champ: v.champ, couru };
+  const un = { avant: vs[0]?.avant ?? null, apres: vs[0]?.apres ?? null, copie, champ: v.champ, executee };
   if (q.pixel?.index && carte.image.bits === 8) un.entree = await entree(un.avant ?? 0);
   return octetChoisi(carte, q, un);
 }

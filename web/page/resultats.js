@@ -7,7 +7,8 @@ import { ajuster, decoderSurLaPage, dessinerLesImages } from "../execution/dessi
 import { appeler } from "../execution/messages.js";
 
 // The console text, the copy offered, and both pictures drawn into
-// `elements.cadres`, at most `cote` pixels a side; `dire` the status line.
+// `elements.cadres`, at most `cote` pixels a side; `direLeStatut` says how it
+// goes in the status line.
 // Gives whether the browser kept the copy, or null on a new choice.
 export async function montrerLeResultat(elements, { fichier, texte, copie, images, parLaPage, adresse }, { cote, direLeStatut }, signal) {
   elements.journal.textContent = texte;

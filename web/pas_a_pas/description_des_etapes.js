@@ -7,7 +7,7 @@ import { groupes } from "../noyau/groupes.js";
 import { enAdresse, hexa, nombre, octets } from "../noyau/nombres.js";
 import { TAMPON, valeurNommee } from "../noyau/main_cpp.js";
 
-// The lines of the source, each { numero, texte, marque, signe }: marque
+// The lines of the code, each { numero, texte, marque, signe }: marque
 // on the lines of the stage `numero` (lireMainCpp().etapes) and on its call
 // in main, and signe on the first of each.
 export function codeMarque({ lignes, etapes }, numero) {

@@ -62,19 +62,19 @@ export async function commencerPas(fabrique, texteMain, fichier, source, options
 // stream and releasing nothing (colorer_image), whose groups the section
 // shows: its pointer and a copy of its bytes; null for any other stage, or
 // where the buffer is null or empty.
-function tamponAvant(memoire, etat, etape) {
+function tamponAvant(tas, etat, etape) {
   const pointeur = valeurNommee(etat, TAMPON.pointeur)?.pointeur;
   const longueur = valeurNommee(etat, TAMPON.longueur)?.nombre;
   if (!pointeur || !(longueur > 0) || etape.ferme.length > 0 || etape.libere.length > 0) return null;
-  return { pointeur, longueur, octets: memoire.slice(pointeur, pointeur + longueur) };
+  return { pointeur, longueur, octets: tas.slice(pointeur, pointeur + longueur) };
 }
 
 // The buffer after the stage, held against its bytes before, from the offset
 // (noyau/groupes.js shows them).
-function groupesApres(memoire, etat, { pointeur, longueur, octets: avant }) {
+function groupesApres(tas, etat, { pointeur, longueur, octets: avant }) {
   const v = (nom) => valeurNommee(etat, nom);
   if (v(TAMPON.pointeur)?.pointeur !== pointeur || v(TAMPON.longueur)?.nombre !== longueur) return null;
-  const apres = memoire.subarray(pointeur, pointeur + longueur);
+  const apres = tas.subarray(pointeur, pointeur + longueur);
   let changes = 0;
   for (let i = 0; i < avant.length; i++) if (apres[i] !== avant[i]) changes++;
   const debut = v(TAMPON.debut)?.nombre ?? 0;

@@ -8,9 +8,9 @@ export const PREMIERS = 16;
 
 // wasm/pas_a_pas.cpp's table of the state at `adresse`, `nombre` entries of
 // { nom (a C string), adresse, taille }, each a 32-bit word.
-export function lireTable(memoire, adresse, nombre) {
-  const mot = (k) => new DataView(memoire.buffer, memoire.byteOffset).getUint32(k, true);
-  const chaine = (debut) => String.fromCharCode(...memoire.subarray(debut, memoire.indexOf(0, debut)));
+export function lireTable(tas, adresse, nombre) {
+  const mot = (k) => new DataView(tas.buffer, tas.byteOffset).getUint32(k, true);
+  const chaine = (debut) => String.fromCharCode(...tas.subarray(debut, tas.indexOf(0, debut)));
   return Array.from({ length: nombre }, (_, i) => {
     const k = adresse + 12 * i;
     return { nom: chaine(mot(k)), adresse: mot(k + 4), taille: mot(k + 8) };
@@ -26,19 +26,19 @@ export function lireTable(memoire, adresse, nombre) {
 // The buffer's pointer holds `premiers` too: its first bytes, PREMIERS at
 // most and never past its length, or null where it is null or, by a name in
 // `liberes`, released.
-export function lireEtat(memoire, table, variables, liberes = []) {
+export function lireEtat(tas, table, variables, liberes = []) {
   const etat = table.map(({ nom, adresse, taille }) => {
     const declaree = variables.find((v) => v.nom === nom);
     if (!declaree) throw new Error(`main.cpp declares no ${nom}`);
     return { nom, type: declaree.type, ligne: declaree.ligne, adresse, taille,
-      valeur: valeurDe(declaree.type, memoire.subarray(adresse, adresse + taille)) };
+      valeur: valeurDe(declaree.type, tas.subarray(adresse, adresse + taille)) };
   });
   const tampon = etat.find((v) => v.nom === TAMPON.pointeur);
   const longueur = valeurNommee(etat, TAMPON.longueur)?.nombre ?? 0;
   if (tampon) {
     const debut = tampon.valeur.pointeur;
     const lisible = debut !== 0 && !liberes.includes(tampon.nom);
-    tampon.valeur.premiers = lisible ? memoire.slice(debut, debut + Math.max(0, Math.min(PREMIERS, longueur))) : null;
+    tampon.valeur.premiers = lisible ? tas.slice(debut, debut + Math.max(0, Math.min(PREMIERS, longueur))) : null;
   }
   return etat;
 }

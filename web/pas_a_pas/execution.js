@@ -12,7 +12,7 @@ export function commencerLePasAPas(fichier, outils) {
   return new Promise((resolve, reject) => {
     outils.aSonTour(async (memoire) => {
       const { signal } = outils;
-      const { source, enOctets } = await outils.sourceDe(fichier);
+      const { source, enOctets } = await outils.sourceDuFichier(fichier);
       const pas = jusquALaFin(await commencerPas(outils.fabrique, TEXTE_MAIN, fichier, source,
         { enOctets, memoire, signal }), signal);
       const suivante = async () => {

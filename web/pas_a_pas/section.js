@@ -19,7 +19,7 @@ const derniere = code.etapes.length - 1;
 // The file that the section steps through (null before a plain run has
 // ended on it).
 let fichierAuPas = null;
-// The stepped run: { tour, an AbortController; programme, once made;
+// The stepped run: { arret, an AbortController; pas, the run once made;
 // precedent, the state before the next stage; sortie, the console's text;
 // numero, the last stage run; occupe, while a stage runs }.
 let executionPasAPas = null;
@@ -34,7 +34,7 @@ export function sectionPasAPas() {
     suivant: par("pas-suivant"),
     tout: par("pas-tout"),
     recommencer: par("pas-recommencer"),
-    annonce: par("pas-etat"),
+    statut: par("pas-statut"),
     listing: par("pas-source"),
     legende: par("pas-legende"),
     contenu: par("pas-contenu"),
@@ -71,36 +71,36 @@ function remettrePas() {
   elements.journal.textContent = "";
   elements.attente.replaceChildren();
   elements.lienCopie.textContent = "";
-  elements.annonce.textContent = "";
+  elements.statut.textContent = "";
   boutonsPas();
   publier(SUJETS.pasFait, null);
 }
 
 async function avancerPas(jusquAuBout) {
   const fichier = fichierAuPas;
-  const { annonce } = elements;
+  const { statut } = elements;
   if (!fichier || executionPasAPas?.occupe || executionPasAPas?.numero === derniere) return;
-  executionPasAPas ??= { arret: new AbortController(), programme: null, precedent: null, sortie: "", numero: -1 };
+  executionPasAPas ??= { arret: new AbortController(), pas: null, precedent: null, sortie: "", numero: -1 };
   const c = executionPasAPas;
   c.occupe = true;
   boutonsPas(); // "Recommencer" can end it from the first read on
   try {
-    if (!c.programme) {
-      annonce.textContent = `Lecture de ${fichier.name}…`;
-      c.programme = await appeler("pas à pas", commencerLePasAPas, [fichier], { signal: c.arret.signal, fichier });
-      c.precedent = c.programme.etat;
+    if (!c.pas) {
+      statut.textContent = `Lecture de ${fichier.name}…`;
+      c.pas = await appeler("pas à pas", commencerLePasAPas, [fichier], { signal: c.arret.signal, fichier });
+      c.precedent = c.pas.etat;
     }
     do {
-      annonce.textContent = `${code.etapes[c.numero + 1].nom} tourne…`;
-      const fait = await c.programme.suivante();
+      statut.textContent = `${code.etapes[c.numero + 1].nom} tourne…`;
+      const fait = await c.pas.suivante();
       if (c.arret.signal.aborted) return;
       montrerPas(c, fait);
     } while (jusquAuBout && c.numero < derniere);
-    if (c.numero === derniere) c.programme = null;
+    if (c.numero === derniere) c.pas = null;
   } catch {
     if (c.arret.signal.aborted) return;
     c.numero = derniere;
-    annonce.textContent = "Le programme s'est arrêté avant la fin\u00a0: «\u00a0Recommencer\u00a0» le relance.";
+    statut.textContent = "Le programme s'est arrêté avant la fin\u00a0: «\u00a0Recommencer\u00a0» le relance.";
   } finally {
     c.occupe = false;
     if (!c.arret.signal.aborted) boutonsPas();
@@ -114,7 +114,7 @@ function montrerPas(c, fait) {
   elements.journal.textContent = fait.sortie;
   elements.attente.replaceChildren(...rendre(decrireAttente(fait.attente)));
   Object.assign(c, { precedent: fait.etat, sortie: fait.sortie, numero: fait.numero });
-  elements.annonce.textContent = annoncePas(code, fait.numero);
+  elements.statut.textContent = annoncePas(code, fait.numero);
   publier(SUJETS.pasFait, { numero: fait.numero, nom: code.etapes[fait.numero].nom, etat: fait.etat, groupes: fait.groupes });
   if (fait.copie) {
     // As after a plain run.

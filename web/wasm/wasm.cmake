@@ -35,7 +35,7 @@ elseif(BALLON_WASM STREQUAL "page")
   # makes once for each kind of run and hands to each instance in turn
   # (IMPORTED_MEMORY), and no eval, which the page's policy forbids. It runs
   # in a worker, or on the page where a worker cannot start
-  # (web/execution/client.js). The page states the memory's limit, and makes
+  # (web/execution/messages.js). The page states the memory's limit, and makes
   # it from the sizes that the assembler writes there.
   # 16 MiB at first, as Emscripten would have it.
   set(page_memory_mib 512)
