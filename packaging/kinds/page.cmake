@@ -24,7 +24,8 @@ endfunction()
 # NAME.browser.* run the page in each engine against NATIVE, the native
 # program (by default the ballon_jaune of this build), and its samples
 # against MAKE_SAMPLE (by default this build's make_sample), NAME.pas_a_pas
-# steps the page's own program under Node against it, and NAME.script
+# steps the page's own program under Node against it, NAME.travailleurs
+# calls its worker functions by name over a channel, and NAME.script
 # checks its one script as built; with DOWNLOAD, NAME.package checks that
 # the page that ships is the one they ran.
 function(ballon_page_tests name)
@@ -42,6 +43,10 @@ function(ballon_page_tests name)
     COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/pas_a_pas_test.mjs ${arg_PROGRAM} ${dir}/ballon_jaune.glue.js
             ${arg_NATIVE})
   set_tests_properties(${name}.pas_a_pas PROPERTIES TIMEOUT 120) # about 10 s
+  add_test(NAME ${name}.travailleurs
+    COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/travailleurs_test.mjs ${arg_PROGRAM} ${dir}/ballon_jaune.glue.js
+            ${arg_NATIVE})
+  set_tests_properties(${name}.travailleurs PROPERTIES TIMEOUT 120) # a few seconds
   add_test(NAME ${name}.script COMMAND ${BALLON_NODE} ${PROJECT_SOURCE_DIR}/tests/page/script_test.mjs ${arg_PROGRAM})
   set_tests_properties(${name}.script PROPERTIES TIMEOUT 60) # under a second
   if(arg_DOWNLOAD)
