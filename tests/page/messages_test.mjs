@@ -269,10 +269,10 @@ await cas("where no worker can start, the function runs on the page, and goes on
   const lecture = await sans.M.appeler("a", lireLeFichier, [fichier], { signal: sansSignal(), fichier });
   const copie = (await sans.M.appeler("a", remettre, [], { signal: sansSignal() })).copie;
   const c = await sans.M.appeler("a", compter, [1], { signal: sansSignal() });
-  const jamais = await erreur(sans.M.appeler("a", doubler, [3], { signal: sansSignal(), ici: "jamais" }));
+  const jamais = await erreur(sans.M.appeler("a", doubler, [3], { signal: sansSignal(), lieu: "travailleur" }));
   return premier(differe("answer", r, { double: 6, ici: true }), differe("read", lecture, { octets: [11, 12, 13, 14], enOctets: false }),
     differe("the copy", [...new Uint8Array(await copie.arrayBuffer())], [1, 2, 3]), differe("went on", (await c.plus()).n, 1),
-    jamais === sans.M.SANS_TRAVAILLEUR ? "" : `"jamais" gave ${jamais}`);
+    jamais === sans.M.SANS_TRAVAILLEUR ? "" : `"travailleur" alone gave ${jamais}`);
 });
 
 end();

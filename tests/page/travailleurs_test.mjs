@@ -98,17 +98,17 @@ const compare = async (what, texte, copie, native) => [
 for (const p of PICTURES) {
   const native = runNative(nativeArg, p);
   const fichier = new Blob([p.bytes]);
-  for (const [genre, ici, parLaPage] of [["programme", "sinon", false], ["programme par la page", "sinon", true],
-    ["programme sur la page", "toujours", true]]) {
+  for (const [genre, lieu, parLaPage] of [["programme", "partout", false], ["programme par la page", "partout", true],
+    ["programme sur la page", "page", true]]) {
     await cas(`${p.file}: a plain run (${genre})`, async () => {
-      const fin = await appeler(genre, executerLeProgramme, [fichier, 100], { signal: sansSignal(), fichier, ici });
+      const fin = await appeler(genre, executerLeProgramme, [fichier, 100], { signal: sansSignal(), fichier, lieu });
       return [await compare("the run", fin.texte, fin.copie, native),
         fin.parLaPage === parLaPage ? "" : `parLaPage is ${fin.parLaPage}`].filter(Boolean).join("; ");
     });
   }
-  for (const [genre, ici] of [["pas à pas par la page", "sinon"], ["pas à pas sur la page", "toujours"]]) {
+  for (const [genre, lieu] of [["pas à pas par la page", "partout"], ["pas à pas sur la page", "page"]]) {
     await cas(`${p.file}: a stepped run to its end (${genre})`, async () => {
-      const pas = await appeler(genre, commencerLePasAPas, [fichier], { signal: sansSignal(), fichier, ici });
+      const pas = await appeler(genre, commencerLePasAPas, [fichier], { signal: sansSignal(), fichier, lieu });
       const faits = [];
       for (let fait = await pas.suivante(); ; fait = await pas.suivante()) {
         faits.push(fait);
@@ -126,14 +126,14 @@ await cas("a stepped run ended between two stages leaves the memory to the next 
   const native = runNative(nativeArg, p);
   const fichier = new Blob([p.bytes]);
   const d = [];
-  for (const [genre, ici] of [["pas à pas, arrêté", "sinon"], ["pas à pas, arrêté sur la page", "toujours"]]) {
+  for (const [genre, lieu] of [["pas à pas, arrêté", "partout"], ["pas à pas, arrêté sur la page", "page"]]) {
     const controleur = new AbortController();
-    const premier = await appeler(genre, commencerLePasAPas, [fichier], { signal: controleur.signal, fichier, ici });
+    const premier = await appeler(genre, commencerLePasAPas, [fichier], { signal: controleur.signal, fichier, lieu });
     await premier.suivante();
     controleur.abort(new Error("Recommencer"));
     const apres = await premier.suivante().then(() => "went on", (e) => e.message);
     if (apres !== "Recommencer") d.push(`${genre}: the next stage of the ended run ${apres}`);
-    const fin = await appeler(genre, executerLeProgramme, [fichier, 100], { signal: sansSignal(), fichier, ici });
+    const fin = await appeler(genre, executerLeProgramme, [fichier, 100], { signal: sansSignal(), fichier, lieu });
     const why = await compare(`${genre}, the run after it`, fin.texte, fin.copie, native);
     if (why) d.push(why);
   }

@@ -137,15 +137,16 @@ function travailleurDe(genre) {
 //             call then rejects with the signal's reason
 //   fichier   the File whose bytes the page sends where the worker asks
 //   annoncer  called with what f announces
-//   ici       "sinon" (f runs on the page where no worker can start),
-//             "jamais" (it rejects with SANS_TRAVAILLEUR then) or "toujours"
+//   lieu      "partout" (in a worker, or on the page where none can start),
+//             "travailleur" (it rejects with SANS_TRAVAILLEUR then) or
+//             "page" (on the page's own thread)
 // Rejects with ILLISIBLE where the file cannot be read.
-export async function appeler(genre, f, args, { signal, fichier = null, annoncer = () => {}, ici = "sinon" }) {
-  if (ici !== "toujours") {
+export async function appeler(genre, f, args, { signal, fichier = null, annoncer = () => {}, lieu = "partout" }) {
+  if (lieu !== "page") {
     try {
       return await dansLeTravailleur(genre, f.name, args, { signal, fichier, annoncer });
     } catch (e) {
-      if (e !== SANS_TRAVAILLEUR || ici === "jamais") throw e;
+      if (e !== SANS_TRAVAILLEUR || lieu === "travailleur") throw e;
     }
   }
   return surLaPage(genre, f, args, { signal, annoncer });

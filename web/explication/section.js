@@ -37,7 +37,7 @@ export function sectionExplication(limiteEnMots) {
       ecrire(expliquer(faits));
       if (!compter) return;
       faits.changes = (await appeler("aide", compterLesChangements, [fichier, copie],
-        { signal, ici: parLaPage ? "toujours" : "sinon" })).changes;
+        { signal, lieu: parLaPage ? "page" : "partout" })).changes;
       if (faits.changes !== null && !signal.aborted) ecrire(expliquer(faits));
     },
   };

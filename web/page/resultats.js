@@ -35,7 +35,7 @@ async function completer(blobs, images, parLaPage, cote, signal) {
     sansApercu(new Uint8Array(await blob.slice(0, OCTETS_POUR_DECIDER).arrayBuffer())))).catch(() => null);
   const manquent = blobs.map((blob, i) => (images[i] || blob.size === 0 || raisons[i] ? null : blob));
   if (!manquent.some(Boolean)) return images.map((image, i) => image ?? raisons[i]);
-  let decodees = parLaPage ? null : await appeler("aide", dessinerLesImages, [manquent, cote], { signal, ici: "jamais" })
+  let decodees = parLaPage ? null : await appeler("aide", dessinerLesImages, [manquent, cote], { signal, lieu: "travailleur" })
     .then(({ images: i }) => i, () => null);
   if (signal.aborted) return images;
   decodees ??= await Promise.all(manquent.map((blob) => blob && decoderSurLaPage(blob)));
