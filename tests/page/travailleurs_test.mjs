@@ -4,8 +4,8 @@
 // other. A plain run and a stepped run, with the file read in the worker or
 // sent by the page as WebKitGTK's worker needs, and on the page's own thread
 // where no worker can start, must give the native program's console and
-// copy; a stepped run ended between two stages must leave the memory to the
-// next one.
+// copy, and the count of the bytes changed the native copy's; a stepped run
+// ended between two stages must leave the memory to the next one.
 //
 //   node tests/page/travailleurs_test.mjs PAGE_HTML PROGRAM_JS NATIVE_PROGRAM
 //
@@ -18,7 +18,7 @@ import fs from "node:fs";
 import { register } from "node:module";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { bmp24 } from "./fixtures.mjs";
+import { CASES, bmp24 } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { tally } from "./textes.mjs";
 
@@ -47,6 +47,7 @@ globalThis.createImageBitmap ??= () => Promise.reject(new Error("no bitmaps unde
 const M = await import("../../web/execution/messages.js");
 const { executerLeProgramme } = await import("../../web/execution/programme.js");
 const { commencerLePasAPas } = await import("../../web/pas_a_pas/execution.js");
+const { compterLesChangements } = await import("../../web/explication/comptage.js");
 
 const glue = fs.readFileSync(glueArg, "utf8");
 const fabrique = new Function(`"use strict";\n${glue}\nreturn ballonJaune;`)();
@@ -60,7 +61,7 @@ const ports = [];
 const faire = (genre) => {
   const { port1, port2 } = new MessageChannel();
   ports.push(port1, port2);
-  M.servir(fabrique, [executerLeProgramme, commencerLePasAPas], port2, { lecture: genre.includes("page") ? "page" : "ici" });
+  M.servir(fabrique, [executerLeProgramme, commencerLePasAPas, compterLesChangements], port2, { lecture: genre.includes("page") ? "page" : "ici" });
   const faux = { postMessage: (m, t) => port1.postMessage(m, t), terminate: () => port1.close(), onerror: null };
   Object.defineProperty(faux, "onmessage", { set: (f) => (port1.onmessage = f) });
   return faux;
@@ -78,6 +79,8 @@ const PICTURES = [
   { file: "cinq.BMP", bytes: bmp24(5, 3) },
   // Two parts of the copy, and several chunks of the file.
   { file: "grande.bmp", bytes: bmp24(1500, 1100) },
+  // A copy longer than the file: the rest counts against zeros.
+  CASES.find((c) => c.file === "court.bmp"),
 ];
 
 const { report, end } = tally();
@@ -106,6 +109,14 @@ for (const p of PICTURES) {
         fin.parLaPage === parLaPage ? "" : `parLaPage is ${fin.parLaPage}`].filter(Boolean).join("; ");
     });
   }
+  await cas(`${p.file}: the bytes changed, counted in a worker and on the page`, async () => {
+    const { copie } = await appeler("programme", executerLeProgramme, [fichier, 100], { signal: sansSignal(), fichier });
+    const comptes = [];
+    for (const lieu of ["travailleur", "page"]) {
+      comptes.push((await appeler("aide", compterLesChangements, [fichier, copie], { signal: sansSignal(), lieu })).changes);
+    }
+    return comptes.every((n) => n === native.copy.changed) ? "" : `counted ${comptes.join(" and ")}, not ${native.copy.changed}`;
+  });
   for (const [genre, lieu] of [["pas à pas par la page", "partout"], ["pas à pas sur la page", "page"]]) {
     await cas(`${p.file}: a stepped run to its end (${genre})`, async () => {
       const pas = await appeler(genre, commencerLePasAPas, [fichier], { signal: sansSignal(), fichier, lieu });

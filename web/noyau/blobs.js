@@ -53,12 +53,14 @@ export async function rassembler(source, longueur) {
   return lu === longueur ? octets : octets.subarray(0, lu);
 }
 
-// The next `n` bytes of a blob at each call, fewer at its end.
+// The next `n` bytes of a blob at each call, fewer at its end, in one
+// buffer that the next call reuses.
 export function octetsSuivants(blob) {
   const flux = morceaux(blob)[Symbol.asyncIterator]();
   let reste = new Uint8Array(0);
+  let octets = new Uint8Array(0);
   return async (n) => {
-    const octets = new Uint8Array(n);
+    if (octets.length < n) octets = new Uint8Array(n);
     let k = 0;
     while (k < n) {
       if (reste.length === 0) {
@@ -76,18 +78,24 @@ export function octetsSuivants(blob) {
 
 // How many bytes of the copy differ from the file's over the copy's length,
 // a short file counted as zero-filled; null if a new choice came meanwhile.
-// The copy is read TRANCHE bytes at a time, so that no more of it is held
-// (WebKitGTK's stream of a Blob made on the page comes in one chunk of its
-// whole size), and on the page's thread `pause` gives it a turn between two.
-export async function changees(fichier, copie, signal = null, pause = () => null) {
+// In a worker, both go by through buffers that their readers reuse, so that
+// counting leaves nothing to collect. On the page's thread, `pause` gives
+// it a turn between two parts of TRANCHE bytes of the copy, read one at a
+// time: WebKitGTK's stream of a Blob made on the page comes in one chunk of
+// its whole size.
+export async function changees(fichier, copie, signal = null, pause = null) {
   const avant = octetsSuivants(fichier);
   let n = 0;
-  for (let k = 0; k < copie.size; k += TRANCHE) {
-    const apres = new Uint8Array(await copie.slice(k, k + TRANCHE).arrayBuffer());
+  for await (const apres of pause ? tranches(copie) : morceaux(copie)) {
     const de = await avant(apres.length);
     if (signal?.aborted) return null;
     for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
-    await pause();
+    await pause?.();
   }
   return n;
+}
+
+// A blob TRANCHE bytes at a time, each read whole.
+async function* tranches(blob) {
+  for (let k = 0; k < blob.size; k += TRANCHE) yield new Uint8Array(await blob.slice(k, k + TRANCHE).arrayBuffer());
 }
