@@ -12,6 +12,9 @@
 // One line a case, then "N passed, N failed"; exit status 1 on a failure.
 import { setTimeout as sleep } from "node:timers/promises";
 import { tally } from "./textes.mjs";
+// The sizes of the buffers that the module gives back as soon as their
+// bytes are copied elsewhere.
+import { rendus } from "./transfert.mjs";
 
 const MODULE = new URL("../../web/execution/messages.js", import.meta.url).href;
 // The program's memory, as small as WebAssembly allows.
@@ -106,16 +109,6 @@ async function page(nom, faire) {
   });
   return { M, vu };
 }
-
-// The sizes of the buffers that the module gives back as soon as their
-// bytes are copied elsewhere, through the engine's ArrayBuffer.transfer
-// (Node 20 has none: one that records stands in for it).
-const rendus = [];
-const transfer = ArrayBuffer.prototype.transfer;
-ArrayBuffer.prototype.transfer = function (longueur) {
-  rendus.push(this.byteLength);
-  return transfer ? transfer.call(this, longueur) : new ArrayBuffer(longueur ?? this.byteLength);
-};
 
 const sansSignal = () => new AbortController().signal;
 const erreur = (promesse) => promesse.then(() => null, (e) => e);

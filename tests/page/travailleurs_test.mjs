@@ -21,6 +21,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { CASES, bmp24 } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { tally } from "./textes.mjs";
+import "./transfert.mjs"; // buffers given back as an engine gives them back
 
 const [pageArg, glueArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
 if (!nativeArg) {

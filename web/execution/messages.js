@@ -185,7 +185,7 @@ function demander(appel, message) {
     try {
       appel.t.travailleur.postMessage({ ...message, id: appel.id });
     } catch (e) {
-      echouer(appel, e); // arguments that cannot go to a worker
+      arreter(appel, e); // arguments that cannot go to a worker
     }
   });
 }
@@ -220,7 +220,7 @@ async function recevoir(appel, { valeur, suites }) {
 // the kernel in pieces, and each piece costs a mapping of the process
 // (docs/performance.md, "WebKitGTK's mappings"). Where the engine cannot,
 // the collector will.
-const rendre = (buffer) => buffer.transfer?.(0);
+const rendre = (buffer) => buffer.detached === false && buffer.transfer(0);
 
 // The answer with each field that came as parts made a Blob of them, by
 // one part at a time, so that the page answers between two: WebKit copies
@@ -344,6 +344,7 @@ async function repondre(serveur, id, f, args) {
   } catch (e) {
     for (const objet of transfert) objet.close?.();
     serveur.appels.delete(id);
+    appel.controleur.abort(e); // a run that goes on lets its memory go
     serveur.port.postMessage({ type: ECHEC, id, raison: raisonDe(e) }); // an answer that cannot go to the page
     return;
   }

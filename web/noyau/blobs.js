@@ -78,21 +78,32 @@ export function octetsSuivants(blob) {
 
 // How many bytes of the copy differ from the file's over the copy's length,
 // a short file counted as zero-filled; null if a new choice came meanwhile.
-// In a worker, both go by through buffers that their readers reuse, so that
-// counting leaves nothing to collect. On the page's thread, `pause` gives
-// it a turn between two parts of TRANCHE bytes of the copy, read one at a
-// time: WebKitGTK's stream of a Blob made on the page comes in one chunk of
-// its whole size.
+// Where the copy's stream is a byte stream, it goes by through one buffer
+// that its reader reuses, and so does the file. Otherwise it is read
+// TRANCHE bytes at a time: WebKit's stream of a Blob may come in one chunk
+// of its whole size. On the page's thread, `pause` gives it a turn between
+// two such parts.
 export async function changees(fichier, copie, signal = null, pause = null) {
   const avant = octetsSuivants(fichier);
   let n = 0;
-  for await (const apres of pause ? tranches(copie) : morceaux(copie)) {
+  for await (const apres of pause || !parOctets(copie) ? tranches(copie) : morceaux(copie)) {
     const de = await avant(apres.length);
     if (signal?.aborted) return null;
     for (let i = 0; i < apres.length; i++) if (apres[i] !== (i < de.length ? de[i] : 0)) n++;
     await pause?.();
   }
   return n;
+}
+
+// Whether a blob's stream is a byte stream, whose reader fills a buffer of
+// its own.
+function parOctets(blob) {
+  try {
+    blob.slice(0, 0).stream().getReader({ mode: "byob" }).cancel();
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // A blob TRANCHE bytes at a time, each read whole.
