@@ -12,6 +12,7 @@
 // One line a case, then "N passed, N failed"; exit status 1 on a failure.
 import { setTimeout as sleep } from "node:timers/promises";
 import { tally } from "./textes.mjs";
+import { travailleurSurUnCanal } from "./travailleur_sur_un_canal.mjs";
 // The sizes of the buffers that the module gives back as soon as their
 // bytes are copied elsewhere.
 import { rendus } from "./transfert.mjs";
@@ -75,28 +76,6 @@ function fonctions(M, vu) {
   ];
 }
 
-// A worker as the page sees one: servir() on one end of a channel.
-// `echec()` fails it as a script error would.
-function fauxTravailleur(M, vu, options) {
-  const { port1, port2 } = new MessageChannel();
-  M.servir(null, fonctions(M, vu), port2, options);
-  const faux = {
-    postMessage: (message, transfert) => port1.postMessage(message, transfert),
-    terminate() {
-      port1.close();
-      port2.close();
-    },
-    onerror: null,
-    echec: () => faux.onerror({ message: "Error: the worker broke" }),
-  };
-  // What reaches the page, recorded before the page hears it.
-  Object.defineProperty(faux, "onmessage", { set: (f) => (port1.onmessage = (e) => {
-    vu.recus.push(e.data);
-    f(e);
-  }) });
-  return faux;
-}
-
 // A fresh instance of the module (its workers are its own), set up as the
 // page sets it up, with `faire` making each worker.
 async function page(nom, faire) {
@@ -116,16 +95,10 @@ const differe = (what, got, want) =>
   (JSON.stringify(got) === JSON.stringify(want) ? "" : `${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
 const premier = (...raisons) => raisons.find(Boolean) ?? "";
 
-const { report, end } = tally();
-async function cas(nom, f) {
-  let why;
-  try {
-    why = await Promise.race([f(), sleep(10000).then(() => "hung for 10 s")]);
-  } catch (e) {
-    why = `threw ${e.stack}`;
-  }
-  report(nom, why);
-}
+const { check, end } = tally();
+const cas = (nom, f) => check(nom, f, 10);
+// A worker of the module `M` on a channel, whose functions record in `vu`.
+const fauxTravailleur = (M, vu, options) => travailleurSurUnCanal(M, null, fonctions(M, vu), options, vu.recus);
 
 const { M, vu } = await page("travailleur", (m, v) => fauxTravailleur(m, v));
 const lisant = await page("lecture-par-la-page", (m, v) => fauxTravailleur(m, v, { lecture: "page" }));

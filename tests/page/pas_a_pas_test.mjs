@@ -30,6 +30,7 @@ import { EXERCICES, faitsDeLImage } from "../../web/exercices/questions.js";
 import { CASES } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
 import { STAGES, wanted } from "./pas_a_pas.mjs";
+import { programmeDeLaPage } from "./programme_de_la_page.mjs";
 import { differs, tally, typography } from "./textes.mjs";
 
 const [pageArg, glueArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -41,13 +42,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const expected = path.join(here, "pas_a_pas");
 const mainCpp = fs.readFileSync(path.join(here, "../../main.cpp"), "utf8");
 
-// The program's factory, from its script as the page holds it, in strict
-// mode as there.
-const glue = fs.readFileSync(glueArg, "utf8");
-const fabrique = new Function(`"use strict";\n${glue}\nreturn ballonJaune;`)();
-// The memory's sizes, as the page gives them to its script.
-const sizes = /<span id="memoire" data-initiale="(\d+)" data-maximale="(\d+)">/.exec(fs.readFileSync(pageArg, "utf8"));
-if (!sizes) throw new Error("the page states no memory sizes");
+const { glue, fabrique, limites } = programmeDeLaPage(pageArg, glueArg);
 
 const { report, end } = tally();
 const same = (got, want) => JSON.stringify(got) === JSON.stringify(want);
@@ -187,7 +182,7 @@ function said(fait, avant) {
 // one after the other, as the page runs them: nothing of a run may be left
 // for the next one.
 const WORDS = ["cinq.BMP", "court.bmp", "taille-2g.bmp", "vide.bmp", "taille-768m.bmp"];
-const memoire = memoireGardee({ initiale: Number(sizes[1]), maximale: Number(sizes[2]) });
+const memoire = memoireGardee(limites);
 for (const c of CASES.filter((x) => !x.slow)) {
   try {
     const native = runNative(nativeArg, c);

@@ -5,15 +5,29 @@ import fs from "node:fs";
 import path from "node:path";
 
 // report(name, why) prints one line a case, a failure where `why` says
-// something; end() prints "N passed, N failed" and exits, 1 on a failure.
+// something; check(name, f, seconds) reports what f() resolves to, or that it
+// threw, or that it was still going after `seconds`; end() prints "N passed,
+// N failed" and exits, 1 on a failure.
 export function tally() {
   let passed = 0;
   let failed = 0;
+  const report = (name, why) => {
+    if (why) failed++;
+    else passed++;
+    console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
+  };
   return {
-    report(name, why) {
-      if (why) failed++;
-      else passed++;
-      console.log(why ? `FAIL ${name}: ${why}` : `ok   ${name}`);
+    report,
+    async check(name, f, seconds) {
+      let timer;
+      const hung = new Promise((resolve) => (timer = setTimeout(resolve, seconds * 1000, `hung for ${seconds} s`)));
+      try {
+        report(name, await Promise.race([f(), hung]));
+      } catch (e) {
+        report(name, `threw ${e.stack}`);
+      } finally {
+        clearTimeout(timer);
+      }
     },
     end() {
       console.log(`${passed} passed, ${failed} failed`);

@@ -14,13 +14,13 @@
 //
 // One line per case, then "N passed, N failed"; exit status 1 on a failure.
 import { createHash } from "node:crypto";
-import fs from "node:fs";
 import { register } from "node:module";
 import path from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
 import { CASES, bmp24 } from "./fixtures.mjs";
 import { runNative } from "./section.mjs";
+import { programmeDeLaPage } from "./programme_de_la_page.mjs";
 import { tally } from "./textes.mjs";
+import { travailleurSurUnCanal } from "./travailleur_sur_un_canal.mjs";
 import "./transfert.mjs"; // buffers given back as an engine gives them back
 
 const [pageArg, glueArg, nativeArg] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -50,23 +50,12 @@ const { executerLeProgramme } = await import("../../web/execution/programme.js")
 const { commencerLePasAPas } = await import("../../web/pas_a_pas/execution.js");
 const { compterLesChangements } = await import("../../web/explication/comptage.js");
 
-const glue = fs.readFileSync(glueArg, "utf8");
-const fabrique = new Function(`"use strict";\n${glue}\nreturn ballonJaune;`)();
-const sizes = /<span id="memoire" data-initiale="(\d+)" data-maximale="(\d+)">/.exec(fs.readFileSync(pageArg, "utf8"));
-if (!sizes) throw new Error("the page states no memory sizes");
-const limites = { initiale: Number(sizes[1]), maximale: Number(sizes[2]) };
+const { fabrique, limites } = programmeDeLaPage(pageArg, glueArg);
 
 // Each kind of worker is servir() on a channel of its own; the kinds whose
 // name says "page" have the page send every file's bytes, as in WebKitGTK.
-const ports = [];
-const faire = (genre) => {
-  const { port1, port2 } = new MessageChannel();
-  ports.push(port1, port2);
-  M.servir(fabrique, [executerLeProgramme, commencerLePasAPas, compterLesChangements], port2, { lecture: genre.includes("page") ? "page" : "ici" });
-  const faux = { postMessage: (m, t) => port1.postMessage(m, t), terminate: () => port1.close(), onerror: null };
-  Object.defineProperty(faux, "onmessage", { set: (f) => (port1.onmessage = f) });
-  return faux;
-};
+const faire = (genre) => travailleurSurUnCanal(M, fabrique, [executerLeProgramme, commencerLePasAPas, compterLesChangements],
+  { lecture: genre.includes("page") ? "page" : "ici" });
 let prochain = null; // the kind of the next worker made
 M.preparerLesTravailleurs(fabrique, limites, () => faire(prochain));
 const appeler = (genre, f, args, options) => {
@@ -84,16 +73,8 @@ const PICTURES = [
   CASES.find((c) => c.file === "court.bmp"),
 ];
 
-const { report, end } = tally();
-async function cas(nom, f) {
-  let why;
-  try {
-    why = await Promise.race([f(), sleep(60_000).then(() => "hung for 60 s")]);
-  } catch (e) {
-    why = `threw ${e.stack}`;
-  }
-  report(nom, why);
-}
+const { check, end } = tally();
+const cas = (nom, f) => check(nom, f, 60);
 const compare = async (what, texte, copie, native) => [
   texte === native.stdout ? "" : `${what}: the console says ${JSON.stringify(texte)}, not ${JSON.stringify(native.stdout)}`,
   copie instanceof Blob && (await sha256(copie)) === native.copy.sha256 ? "" : `${what}: the copy is not the native program's`,
@@ -152,5 +133,4 @@ await cas("a stepped run ended between two stages leaves the memory to the next 
   return d.join("; ");
 });
 
-for (const port of ports) port.close();
 end();
