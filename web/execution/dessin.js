@@ -54,7 +54,7 @@ export function dessinees(vues) {
 // 256 MiB picture is 358 MB decoded whole), or null if it cannot. Firefox's
 // createImageBitmap holds up the page's thread even from a worker, so an
 // ImageDecoder comes first where there is one.
-export async function vignette(blob, cote) {
+async function vignette(blob, cote) {
   if (typeof ImageDecoder === "function") {
     const decodeur = new ImageDecoder({ data: blob.stream(), type: "image/bmp" });
     // Its other promises fail too with a file that it cannot read.

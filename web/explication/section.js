@@ -1,14 +1,13 @@
 // The section "Ce que le programme a lu et écrit" on the page: after a run,
 // the facts gathered from the file and the copy that the page holds, said
 // as explication.js says them.
+import { octetsDe } from "../noyau/blobs.js";
 import { ENTETES, lireEntete } from "../noyau/bmp.js";
 import { GROUPES } from "../noyau/groupes.js";
 import { rendre } from "../noyau/rendu.js";
 import { appeler } from "../execution/messages.js";
 import { compterLesChangements } from "./comptage.js";
 import { aCompter, expliquer } from "./explication.js";
-
-const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
 
 // `limiteEnMots`: the program's memory limit, as the page states it. Gives
 // ecrire(blocs), which puts a description in the section, and montrer().

@@ -35,6 +35,9 @@ export async function* morceaux(blob) {
   }
 }
 
+// The bytes [debut, fin) of a blob, read whole.
+export const octetsDe = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
+
 // A blob as the program's reads take it: source(debut, fin) gives the
 // chunks of that range.
 export const sourceDe = (blob) => (debut, fin) => morceaux(blob.slice(debut, fin));
@@ -55,7 +58,7 @@ export async function rassembler(source, longueur) {
 
 // The next `n` bytes of a blob at each call, fewer at its end, in one
 // buffer that the next call reuses.
-export function octetsSuivants(blob) {
+function octetsSuivants(blob) {
   const flux = morceaux(blob)[Symbol.asyncIterator]();
   let reste = new Uint8Array(0);
   let octets = new Uint8Array(0);
@@ -108,5 +111,5 @@ function parOctets(blob) {
 
 // A blob TRANCHE bytes at a time, each read whole.
 async function* tranches(blob) {
-  for (let k = 0; k < blob.size; k += TRANCHE) yield new Uint8Array(await blob.slice(k, k + TRANCHE).arrayBuffer());
+  for (let k = 0; k < blob.size; k += TRANCHE) yield await octetsDe(blob, k, k + TRANCHE);
 }

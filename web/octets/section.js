@@ -6,6 +6,7 @@
 // the bytes chosen go out as SUJETS.octetsChoisis. Its words are
 // description_des_octets.js's. The bytes are read from the file and the copy a block at a
 // time as their lines come into sight.
+import { octetsDe } from "../noyau/blobs.js";
 import { STRUCTURE } from "../noyau/bmp.js";
 import { SUJETS, publier, suivre } from "../noyau/canal.js";
 import { hexa } from "../noyau/nombres.js";
@@ -22,8 +23,6 @@ import { pixelsCliquables } from "./pixels.js";
 // Bytes read at a time, and the blocks kept of each Blob.
 const BLOC = 4096;
 const BLOCS_GARDES = 64;
-
-const lireOctets = async (blob, debut, fin) => new Uint8Array(await blob.slice(debut, fin).arrayBuffer());
 
 export function sectionTousLesOctets(cadres) {
   const contenu = document.getElementById("octets-contenu");
@@ -44,7 +43,7 @@ export function sectionTousLesOctets(cadres) {
     async montrer(fichier, copie, gardee, texte, signal) {
       let premiers;
       try {
-        premiers = await lireOctets(fichier, 0, STRUCTURE);
+        premiers = await octetsDe(fichier, 0, STRUCTURE);
       } catch {
         if (!signal.aborted) contenu.replaceChildren(element("p", {}, `La page n'a pas pu relire ${fichier.name}.`));
         return;
@@ -172,7 +171,7 @@ function blocsDOctets(fichier, copie) {
     if (lus.has(k)) return Promise.resolve();
     if (!enCours.has(k)) {
       const [debut, fin] = [k * BLOC, (k + 1) * BLOC];
-      enCours.set(k, Promise.all([lireOctets(fichier, debut, fin), copie && lireOctets(copie, debut, fin)]).then(([avant, apres]) => {
+      enCours.set(k, Promise.all([octetsDe(fichier, debut, fin), copie && octetsDe(copie, debut, fin)]).then(([avant, apres]) => {
         lus.set(k, { avant, apres });
         if (lus.size > BLOCS_GARDES) lus.delete(lus.keys().next().value);
       }).finally(() => enCours.delete(k)));
@@ -186,7 +185,7 @@ function blocsDOctets(fichier, copie) {
       return Promise.all(blocs);
     },
     // The file's bytes [debut, fin), as far as it goes: a field's, an entry's.
-    champ: ({ debut, fin }) => lireOctets(fichier, debut, fin),
+    champ: ({ debut, fin }) => octetsDe(fichier, debut, fin),
     valeurs(octet) {
       const b = lus.get(Math.floor(octet / BLOC));
       if (!b) return null;

@@ -1,9 +1,12 @@
 // The page: it takes a file, says how the run goes in its status line, runs
-// the program (execution/programme.js, in a worker where one can start), shows what came of it (resultats.js)
-// and hands the run to each section: "Tous les octets", the explanation and
-// "Pas à pas"; "Vérifier ma copie" takes the picture chosen. A sample
-// (noyau/echantillons.js) runs as a chosen file, and is offered for download. With the exercises open, a file chosen waits
-// for the learner's answers: the program runs at "Lancer le programme".
+// the program (execution/programme.js, in a worker where one can start),
+// shows what came of it (resultats.js) and hands the run to each section:
+// "Tous les octets", the explanation and "Pas à pas"; "Vérifier ma copie"
+// takes the picture chosen. A sample (noyau/echantillons.js) runs as a
+// chosen file, and is offered for download. With the exercises open, a file
+// chosen waits for the learner's answers: the program runs at "Lancer le
+// programme".
+import { octetsDe } from "../noyau/blobs.js";
 import { SUJETS, suivre } from "../noyau/canal.js";
 import { preparerLesEchantillons, rangeeDEchantillons } from "../noyau/echantillons.js";
 import { octets } from "../noyau/nombres.js";
@@ -159,7 +162,7 @@ async function attendre(fichier, signal) {
     "dans «\u00a0Exercices\u00a0»." }]);
   let premiers;
   try {
-    premiers = new Uint8Array(await fichier.slice(0, STRUCTURE).arrayBuffer());
+    premiers = await octetsDe(fichier, 0, STRUCTURE);
   } catch {
     if (!signal.aborted) finirLeStatut(`Impossible de lire ${fichier.name}.`);
     return;

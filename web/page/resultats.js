@@ -1,6 +1,7 @@
 // What came of a run, on the page: the console text, the copy offered and
 // both pictures; page.js then hands the run to each section.
 import { OCTETS_POUR_DECIDER, sansApercu } from "../noyau/apercu.js";
+import { octetsDe } from "../noyau/blobs.js";
 import { element } from "../noyau/rendu.js";
 import { offrir } from "../noyau/telechargement.js";
 import { ajuster, decoderSurLaPage, dessinerLesImages } from "../execution/dessin.js";
@@ -32,7 +33,7 @@ export async function montrerLeResultat(elements, { fichier, texte, copie, image
 // to decode go to it (sansApercu); each other gets the sentence why.
 async function completer(blobs, images, parLaPage, cote, signal) {
   const raisons = await Promise.all(blobs.map(async (blob, i) => images[i] || blob.size === 0 ? null :
-    sansApercu(new Uint8Array(await blob.slice(0, OCTETS_POUR_DECIDER).arrayBuffer())))).catch(() => null);
+    sansApercu(await octetsDe(blob, 0, OCTETS_POUR_DECIDER)))).catch(() => null);
   const manquent = blobs.map((blob, i) => (images[i] || blob.size === 0 || raisons[i] ? null : blob));
   if (!manquent.some(Boolean)) return images.map((image, i) => image ?? raisons[i]);
   let decodees = parLaPage ? null : await appeler("aide", dessinerLesImages, [manquent, cote], { signal, lieu: "travailleur" })
